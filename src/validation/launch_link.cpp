@@ -1,0 +1,135 @@
+#include "validation/launch_link.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+
+#include "validation/host_classification.hpp"
+#include "validation/percent_decoding.hpp"
+#include "validation/uri_reference.hpp"
+
+namespace velquarin {
+namespace {
+
+constexpr std::string_view kLinkScheme = "velquarin-local";
+constexpr std::string_view kLinkHost = "launch";
+constexpr std::string_view kTargetItemName = "target";
+constexpr std::string_view kSecureScheme = "https";
+constexpr std::string_view kPlainScheme = "http";
+constexpr std::uint32_t kSecurePort = 443;
+constexpr std::string_view kTargetPath = "/spacemap/preloader.swf";
+constexpr std::size_t kLongestTarget = 8192;  // UTF-16 code units
+
+char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lowerCase) {
+  return text.size() == lowerCase.size() &&
+         std::equal(text.begin(), text.end(), lowerCase.begin(),
+                    [](char a, char b) { return toLowerAscii(a) == b; });
+}
+
+bool decodesTo(std::string_view encoded, std::string_view expected) {
+  // Each byte is written as itself or as a three-character escape; cheaper than decoding.
+  if (encoded.size() < expected.size() || encoded.size() > 3 * expected.size()) return false;
+  const auto decoded = percentDecode(encoded);
+  return decoded && *decoded == expected;
+}
+
+bool decodesToText(std::string_view encoded) {
+  const auto decoded = percentDecode(encoded);
+  return decoded && isValidUtf8(*decoded);
+}
+
+// The decoded value of the one "target" item; none when there is no such item, more than one, or
+// one without "=". A value anywhere in the query that is not valid UTF-8 once decoded rejects the
+// link; a name that is not is simply not "target".
+std::optional<std::string> singleTargetValue(std::string_view query) {
+  int count = 0;
+  std::optional<std::string> value;
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    const std::size_t end = std::min(query.find('&', start), query.size());
+    const std::string_view item = query.substr(start, end - start);
+    start = end + 1;
+
+    const std::size_t equals = item.find('=');
+    std::optional<std::string> itemValue;
+    if (equals != std::string_view::npos) {
+      itemValue = percentDecode(item.substr(equals + 1));
+      if (!itemValue || !isValidUtf8(*itemValue)) return std::nullopt;
+    }
+    if (decodesTo(item.substr(0, equals), kTargetItemName)) {
+      ++count;
+      value = std::move(itemValue);
+    }
+  }
+  if (count != 1) return std::nullopt;
+  return value;
+}
+
+// A host written plainly: no escape, no bracket, nothing another parser could decode into a
+// different name.
+bool isPlainHost(std::string_view host) {
+  return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.';
+  });
+}
+
+std::string lowerCased(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(), toLowerAscii);
+  return lower;
+}
+
+// Digits only, at least one. Saturates instead of wrapping, so no long port can come out as 443.
+std::optional<std::uint32_t> portValue(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  constexpr std::uint32_t kPastAnyPort = 1'000'000;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min(value * 10 + static_cast<std::uint32_t>(c - '0'), kPastAnyPort);
+  }
+  return value;
+}
+
+bool isAllowedTarget(std::string_view target) {
+  const auto uri = parseAbsoluteUri(target);
+  if (!uri || !uri->authority) return false;
+  const UriAuthority& authority = *uri->authority;
+  if (authority.userinfo) return false;
+  if (!isPlainHost(authority.host)) return false;
+
+  std::optional<std::uint32_t> port;
+  if (authority.port) {
+    port = portValue(*authority.port);
+    if (!port) return false;
+  }
+  if (!decodesTo(uri->path, kTargetPath)) return false;
+
+  const std::string host = lowerCased(authority.host);
+  const HostClass hostClass = classifyHost(host);
+  if (equalsIgnoringAsciiCase(uri->scheme, kSecureScheme)) {
+    return hostClass.isServiceHost && (!port || *port == kSecurePort);
+  }
+  if (equalsIgnoringAsciiCase(uri->scheme, kPlainScheme)) return hostClass.isPrivateNetwork;
+  return false;
+}
+
+}  // namespace
+
+LaunchVerdict validateLaunchLink(std::string_view link) {
+  const auto uri = parseAbsoluteUri(link);
+  if (!uri || !uri->authority || !uri->query) return {};
+  if (!equalsIgnoringAsciiCase(uri->scheme, kLinkScheme)) return {};
+  if (!equalsIgnoringAsciiCase(uri->authority->host, kLinkHost)) return {};
+  if (uri->authority->userinfo && !decodesToText(*uri->authority->userinfo)) return {};
+
+  auto target = singleTargetValue(*uri->query);
+  if (!target || utf16Length(*target) > kLongestTarget) return {};
+  if (!isAllowedTarget(*target)) return {};
+  return LaunchVerdict{.accepted = true, .target = std::move(*target)};
+}
+
+}  // namespace velquarin

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velquarin {
+
+// Turns each "%XX" into its byte; everything else, a "+" included, stays as it is. Fails on a "%"
+// that is not followed by two hex digits.
+std::optional<std::string> percentDecode(std::string_view encoded);
+
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no truncated sequence.
+bool isValidUtf8(std::string_view bytes);
+
+// Length in UTF-16 code units of text that is valid UTF-8.
+std::size_t utf16Length(std::string_view validUtf8);
+
+}  // namespace velquarin

@@ -1,0 +1,197 @@
+// Links built to make this validator and the projector's own URL parser disagree. Each must be
+// rejected: the projector reads the target again, and a host that some parser sees differently is
+// a host we did not check.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link_builder.hpp"
+#include "validation/launch_link.hpp"
+
+namespace velquarin {
+namespace {
+
+using testing::kPath;
+using testing::kService;
+using testing::kServiceTarget;
+using testing::linkFor;
+using testing::percentEncoded;
+
+struct AttackCase {
+  std::string target;  // decoded value of the one target item
+  const char* why;
+};
+
+TEST(LaunchLinkAttack, HostsThatOtherParsersReadDifferently) {
+  const std::string nul(1, '\0');
+  const std::vector<AttackCase> cases = {
+      {"https://evil.example\\@" + kService + kPath, "backslash before an at sign"},
+      {"https://" + kService + "\\@evil.example" + kPath, "backslash after the service host"},
+      {"https://evil.example\\" + kService + kPath, "backslash as a separator"},
+      {"https:\\\\" + kService + kPath, "backslashes for slashes"},
+      {"https://a@b@" + kService + kPath, "several at signs"},
+      {"https://" + kService + "@evil.example@" + kService + kPath, "at signs both ways"},
+      {"https://evil.example%2F@" + kService + kPath, "escaped slash in userinfo"},
+      {"https://evil.example#@" + kService + kPath, "fragment hiding an at sign"},
+      {"https://evil.example?@" + kService + kPath, "query hiding an at sign"},
+      {"https://evil.example;@" + kService + kPath, "sub-delimiter before an at sign"},
+      {"http://evil.com%2F.local" + kPath, "escaped slash in a private-looking host"},
+      {"http://evil.com%2f.local" + kPath, "lower-case escape too"},
+      {"http://evil.com%00.local" + kPath, "escaped NUL in the host"},
+      {"http://localhost%2Eevil.example" + kPath, "escaped dot"},
+      {"https://www%2E" + kService + kPath, "escaped dot in the service host"},
+      {"https://%77ww." + kService + kPath, "escaped letter in the service host"},
+      {"https://" + kService + "%2E" + kPath, "escaped trailing dot"},
+      {"https://sorvanta\xEF\xBC\x8E"
+       "com.br" +
+           kPath,
+       "fullwidth full stop"},
+      {"https://sorvanta\xE3\x80\x82"
+       "com.br" +
+           kPath,
+       "ideographic full stop"},
+      {"https://\xEF\xBD\x93orvanta.com.br" + kPath, "fullwidth letter"},
+      {"http://localhost\xEF\xBC\x8E" + kPath, "fullwidth dot after localhost"},
+      {"http://127.1" + kPath, "IPv4 shorthand"},
+      {"http://127.0.1" + kPath, "three fields"},
+      {"http://2130706433" + kPath, "IPv4 as one integer"},
+      {"http://0x7f.0.0.1" + kPath, "hexadecimal field"},
+      {"http://0x7f000001" + kPath, "hexadecimal integer"},
+      {"http://0177.0.0.1" + kPath, "octal field"},
+      {"http://010.0.0.1" + kPath, "leading zero reads as octal elsewhere"},
+      {"http://172.016.0.1" + kPath, "leading zero in the second field"},
+      {"http://10.0.0.256" + kPath, "field over 255"},
+      {"http://127.0.0.1." + kPath, "trailing dot on loopback"},
+      {"http://localhost." + kPath, "trailing dot on localhost"},
+      {"http://10.0.0.1.evil.example" + kPath, "address as the first labels of a name"},
+      {"http://10.evil.example" + kPath, "digits as the first label"},
+      {"http://127.0.0.1.nip.example" + kPath, "loopback-looking name"},
+      {"http://localhost.evil.example" + kPath, "localhost as a first label"},
+      {"http://localhost1" + kPath, "a character after localhost"},
+      {"http://evil.example.local.evil.example" + kPath, ".local inside a name"},
+      {"http://local" + kPath, "local without the dot"},
+      {"http://[::1]" + kPath, "IPv6 loopback"},
+      {"http://[::ffff:127.0.0.1]" + kPath, "IPv4-mapped IPv6"},
+      {"http://[v1.local]" + kPath, "future IP literal"},
+      {"https://[" + kService + "]" + kPath, "bracketed name"},
+      {"http://evil_host.local" + kPath, "underscore in the host"},
+      {"http://evil.example!.local" + kPath, "sub-delimiter in the host"},
+      {"http://ev~il.local" + kPath, "tilde in the host"},
+      {"http://evil.example\t.local" + kPath, "tab in the host"},
+      {"http://evil.example .local" + kPath, "space in the host"},
+      {"https://" + kService + "\r\nHost: evil.example" + kPath, "header injection"},
+      {"https://" + kService + nul + ".evil.example" + kPath, "NUL after the service host"},
+      {"https://evil.example" + nul + kService + kPath, "NUL before the service host"},
+      {kServiceTarget + nul, "NUL at the end"},
+      {kServiceTarget + "\n", "line feed at the end"},
+      {kServiceTarget + " ", "space at the end"},
+      {" " + kServiceTarget, "space in front"},
+      {"\t" + kServiceTarget, "tab in front"},
+      {"https://" + kService + kPath + "?a=\"b\"", "double quote in the query"},
+      {"https://" + kService + kPath + "?a=<script>", "angle brackets in the query"},
+      {"https://" + kService + kPath + "?a={}|^`", "other characters RFC 3986 refuses"},
+      {"https://" + kService + kPath + "?a=%zz", "escape without hex digits"},
+      {"https://" + kService + kPath + "?a=%4", "truncated escape"},
+      {"https://" + kService + kPath + "#a#b", "two fragment marks"},
+      {"https://" + kService + kPath + "?q=\xC3\xA9", "non-ASCII in the query"},
+      {"https://" + kService + "/spacemap/preloader.sw%66%", "trailing lone percent"},
+      {"https://" + kService + "/spacemap/preloader.swf%3F", "escaped question mark in the path"},
+      {"https://" + kService + "/spacemap/preloader.swf%23", "escaped hash in the path"},
+      {"https://" + kService + "/spacemap/preloader.swf%00", "escaped NUL in the path"},
+      {"https://" + kService + "/spacemap\\preloader.swf", "backslash in the path"},
+      {"https://" + kService + "/spacemap/preloader.swf%2e", "escaped dot at the end"},
+      {"https://" + kService + ":443\\@evil.example" + kPath, "port then backslash"},
+      {"https://" + kService + ":0x1bb" + kPath, "hexadecimal port"},
+      {"https://" + kService + ": 443" + kPath, "space in the port"},
+      {"https://" + kService + ":443 " + kPath, "space after the port"},
+      {"https://" + kService + ":%34%34%33" + kPath, "escaped port digits"},
+      {"hTTps:" + kService + kPath, "scheme with no slashes"},
+      {"https:/" + kService + kPath, "one slash"},
+      {"https:/\\/" + kService + kPath, "slash, backslash, slash"},
+      {"https ://" + kService + kPath, "space before the colon"},
+      {"ht\ttps://" + kService + kPath, "tab in the scheme"},
+      {"\xEF\xBD\x88ttps://" + kService + kPath, "fullwidth letter in the scheme"},
+      {"https%3A//" + kService + kPath, "escaped colon in the target itself"},
+  };
+  for (const auto& c : cases) {
+    const LaunchVerdict verdict = validateLaunchLink(linkFor(c.target));
+    EXPECT_FALSE(verdict.accepted) << c.why << "\n  target: " << c.target;
+  }
+}
+
+TEST(LaunchLinkAttack, BytesOfTheLinkItself) {
+  const std::string target = percentEncoded(kServiceTarget);
+  const std::string base = "velquarin-local://launch?target=" + target;
+  const std::vector<std::pair<std::string, const char*>> cases = {
+      {base + std::string(1, '\0'), "NUL at the end"},
+      {std::string(1, '\0') + base, "NUL in front"},
+      {base + "\r\n", "CR LF at the end"},
+      {base + "\n", "line feed at the end"},
+      {" " + base, "space in front"},
+      {base + " ", "space at the end"},
+      {"velquarin-local://launch\\?target=" + target, "backslash before the query"},
+      {"velquarin-local:\\\\launch?target=" + target, "backslashes for slashes"},
+      {"velquarin-local://launch?target=" + target + "&x=\xC3\xA9", "non-ASCII elsewhere"},
+      {"velquarin-local://launch?target=" + target + "&x=%C3",
+       "broken UTF-8 in another item's value"},
+      {"velquarin-local://%FF@launch?target=" + target, "broken UTF-8 in the user part"},
+      {"velquarin-local://launch?target=" + target + "%", "lone percent at the end"},
+      {"velquarin-local://launch?target=" + target + "%C3%A9", "escaped non-ASCII in the target"},
+      {"velquarin-local://launch?target=" + target + "%C3", "target ends in broken UTF-8"},
+      {"velquarin-local://launch?target=" + target + "%ED%A0%80", "escaped surrogate"},
+      {"velquarin-local://launch?target=" + target + "%C0%AF", "overlong slash"},
+      {"velquarin-local://launch?target=" + target + "%F4%90%80%80", "past U+10FFFF"},
+      {"velquarin-local://launch?target=" + target + "%F0%9F%98%80", "a non-BMP character"},
+      {"velquarin-local://launch?target=" + target + "%0D%0A", "escaped CR LF"},
+      {"velquarin-local://launch?target=" + target + "%09", "escaped tab"},
+      {"velquarin-local://launch?target=" + target + "%20", "escaped space"},
+      {"velquarin-local://launch?target=" + target + "%5C", "escaped backslash"},
+      {"velquarin-local://launch?target=" + target + "%7C", "escaped bar"},
+      {"velquarin-local://launch\xEF\xBC\x9F"
+       "target=" +
+           target,
+       "fullwidth question mark"},
+      {"velquarin-local://launch?target\xEF\xBC\x9D" + target, "fullwidth equals sign"},
+      {"velquarin-local://launch?targ%C3%A9t=" + target, "a name that is not target"},
+      {"velquarin-local://launch?target%00=" + target, "NUL in the name"},
+  };
+  for (const auto& [link, why] : cases) {
+    EXPECT_FALSE(validateLaunchLink(link).accepted) << why << "\n  link: " << link;
+  }
+}
+
+TEST(LaunchLinkAttack, HugeInputsAreRejectedWithoutHarm) {
+  const std::string target = percentEncoded(kServiceTarget);
+  const std::vector<std::pair<std::string, const char*>> cases = {
+      {std::string(8 << 20, 'a'), "a long word"},
+      {"velquarin-local://launch?target=" + target + "%3F" + std::string(4 << 20, 'a'),
+       "a target of four million units"},
+      {"velquarin-local://launch?target=" + target + "%3F" +
+           [] {
+             std::string s;
+             for (int i = 0; i < (1 << 20); ++i) s += "%2561";
+             return s;
+           }(),
+       "a million escaped escapes"},
+      {"velquarin-local://" + std::string(4 << 20, '@') + "launch?target=" + target,
+       "millions of at signs"},
+      {"velquarin-local://launch?target=" +
+           [] {
+             std::string s;
+             for (int i = 0; i < (1 << 18); ++i) s += "target=";
+             return s;
+           }(),
+       "nested-looking targets"},
+  };
+  for (const auto& [link, why] : cases) {
+    EXPECT_FALSE(validateLaunchLink(link).accepted) << why;
+  }
+
+  const std::string manyItems =
+      "velquarin-local://launch?" + std::string(4 << 20, '&') + "target=" + target;
+  EXPECT_TRUE(validateLaunchLink(manyItems).accepted) << "empty items are no target items";
+}
+
+}  // namespace
+}  // namespace velquarin
