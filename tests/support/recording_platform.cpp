@@ -1,0 +1,115 @@
+#include "recording_platform.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace velquarin::testing {
+
+void RecordingPlatform::fireScheduledCalls() {
+  // By index and moved out first: a call may schedule another, which waits for the next firing.
+  const std::size_t due = scheduledCalls.size();
+  for (std::size_t i = 0; i < due; ++i) {
+    std::function<void()> work = std::exchange(scheduledCalls[i].work, nullptr);
+    if (work) {
+      calls.push_back("scheduled call");
+      work();
+    }
+  }
+}
+
+std::size_t RecordingPlatform::pendingScheduledCalls() const {
+  return static_cast<std::size_t>(std::count_if(
+      scheduledCalls.begin(), scheduledCalls.end(),
+      [](const ScheduledCall& scheduled) { return static_cast<bool>(scheduled.work); }));
+}
+
+std::size_t RecordingPlatform::count(const std::string& call) const {
+  return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
+}
+
+void RecordingPlatform::sharedApplication() { calls.push_back("sharedApplication"); }
+
+void RecordingPlatform::setActivationPolicy(ActivationPolicy policy) {
+  calls.push_back("setActivationPolicy " + std::to_string(static_cast<long>(policy)));
+  activationPolicy = policy;
+}
+
+void RecordingPlatform::setDelegate(ApplicationDelegate& applicationDelegate) {
+  calls.push_back("setDelegate");
+  delegate = &applicationDelegate;
+}
+
+void RecordingPlatform::run() {
+  calls.push_back("run");
+  if (onRun) {
+    onRun();
+  }
+}
+
+void RecordingPlatform::terminate() { calls.push_back("terminate"); }
+
+std::vector<std::string> RecordingPlatform::processArguments() {
+  calls.push_back("processArguments");
+  return arguments;
+}
+
+void RecordingPlatform::dispatchAfter(std::chrono::nanoseconds delay, std::function<void()> work) {
+  calls.push_back("dispatchAfter " + std::to_string(delay.count()));
+  scheduledCalls.push_back({delay, std::move(work)});
+}
+
+std::optional<std::string> RecordingPlatform::stringForKey(const std::string& key) {
+  calls.push_back("stringForKey " + key);
+  const auto found = defaults.find(key);
+  if (found == defaults.end()) {
+    return std::nullopt;
+  }
+  return found->second;
+}
+
+void RecordingPlatform::setStringForKey(const std::string& value, const std::string& key) {
+  calls.push_back("setStringForKey " + key + " " + value);
+  defaults[key] = value;
+}
+
+std::string RecordingPlatform::bundlePath() {
+  calls.push_back("bundlePath");
+  return bundle;
+}
+
+bool RecordingPlatform::fileExistsAtPath(const std::string& path) {
+  calls.push_back("fileExistsAtPath " + path);
+  return existingPaths.contains(path);
+}
+
+OpenPanelResponse RecordingPlatform::runOpenPanel(const OpenPanelRequest& request) {
+  calls.push_back("runOpenPanel");
+  openPanels.push_back(request);
+  if (onOpenPanel) {
+    return onOpenPanel(request);
+  }
+  return {};
+}
+
+void RecordingPlatform::runAlert(const std::string& messageText,
+                                 const std::string& informativeText) {
+  calls.push_back("runAlert " + messageText);
+  alerts.push_back({messageText, informativeText});
+  if (onAlert) {
+    const Alert shown = alerts.back();  // a copy: the script may show another box
+    onAlert(shown);
+  }
+}
+
+std::optional<ProcessLaunchError> RecordingPlatform::launchProcess(
+    const std::string& launchPath, const std::vector<std::string>& args) {
+  calls.push_back("launchProcess " + launchPath);
+  launches.push_back({launchPath, args});
+  if (onLaunchProcess) {
+    const Launch started = launches.back();
+    return onLaunchProcess(started);
+  }
+  return std::nullopt;
+}
+
+}  // namespace velquarin::testing

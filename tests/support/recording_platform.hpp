@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform_services.hpp"
+
+namespace velquarin::testing {
+
+// A desktop that answers as the test scripts it and writes every call, in order, to `calls`:
+//   "sharedApplication", "setActivationPolicy 1", "setDelegate", "run", "terminate",
+//   "processArguments", "dispatchAfter 2000000000", "stringForKey K", "setStringForKey K V",
+//   "bundlePath", "fileExistsAtPath P", "runOpenPanel", "runAlert M", "launchProcess P",
+//   and "scheduled call" when a delayed call is fired.
+// terminate() only records: what a test sees after it is what the code did after ending.
+class RecordingPlatform : public PlatformServices {
+ public:
+  struct Alert {
+    std::string messageText;
+    std::string informativeText;
+  };
+  struct Launch {
+    std::string launchPath;
+    std::vector<std::string> arguments;
+  };
+  struct ScheduledCall {
+    std::chrono::nanoseconds delay;
+    std::function<void()> work;  // empty once fired
+  };
+
+  // --- Script ---
+  std::vector<std::string> arguments{"/Applications/Launcher.app/Contents/MacOS/Launcher"};
+  std::string bundle = "/Applications/Launcher.app";
+  std::set<std::string> existingPaths;
+  std::map<std::string, std::string> defaults;
+  // Default: the user cancels. May fire scheduled calls to model the idle check during the picker.
+  std::function<OpenPanelResponse(const OpenPanelRequest&)> onOpenPanel;
+  std::function<void(const Alert&)> onAlert;
+  // Default: the process starts.
+  std::function<std::optional<ProcessLaunchError>(const Launch&)> onLaunchProcess;
+  // Stands in for the event loop; the test delivers events from here.
+  std::function<void()> onRun;
+
+  // --- Record ---
+  std::vector<std::string> calls;
+  std::vector<OpenPanelRequest> openPanels;
+  std::vector<Alert> alerts;
+  std::vector<Launch> launches;
+  std::vector<ScheduledCall> scheduledCalls;
+  std::optional<ActivationPolicy> activationPolicy;
+  ApplicationDelegate* delegate = nullptr;
+
+  // Runs every scheduled call that has not run yet, once each, in the order they were scheduled.
+  void fireScheduledCalls();
+  std::size_t pendingScheduledCalls() const;
+  std::size_t count(const std::string& call) const;
+
+  void sharedApplication() override;
+  void setActivationPolicy(ActivationPolicy policy) override;
+  void setDelegate(ApplicationDelegate& applicationDelegate) override;
+  void run() override;
+  void terminate() override;
+  std::vector<std::string> processArguments() override;
+  void dispatchAfter(std::chrono::nanoseconds delay, std::function<void()> work) override;
+  std::optional<std::string> stringForKey(const std::string& key) override;
+  void setStringForKey(const std::string& value, const std::string& key) override;
+  std::string bundlePath() override;
+  bool fileExistsAtPath(const std::string& path) override;
+  OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override;
+  void runAlert(const std::string& messageText, const std::string& informativeText) override;
+  std::optional<ProcessLaunchError> launchProcess(const std::string& launchPath,
+                                                  const std::vector<std::string>& args) override;
+};
+
+}  // namespace velquarin::testing
