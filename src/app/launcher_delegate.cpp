@@ -1,0 +1,52 @@
+#include "app/launcher_delegate.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "projector/projector_location.hpp"
+#include "projector/projector_start.hpp"
+#include "validation/launch_link.hpp"
+
+namespace velquarin {
+
+LauncherDelegate::LauncherDelegate(PlatformServices& platform) : platform_(platform) {}
+
+void LauncherDelegate::applicationDidFinishLaunching() {
+  const std::vector<std::string> arguments = platform_.processArguments();
+  if (arguments.size() >= 2) {
+    openGame(arguments[1]);
+    return;
+  }
+  // Started without a link (by hand, or by the system before handing one over): leave unless a
+  // request begins meanwhile. The delegate lives for the whole run, so `this` is all it needs.
+  platform_.dispatchAfter(kIdleTimeout, [this] {
+    if (!didLaunchGame()) {
+      platform_.terminate();
+    }
+  });
+}
+
+void LauncherDelegate::applicationOpenURLs(const std::vector<std::string>& urls) {
+  if (!urls.empty()) {
+    openGame(urls.front());
+  }
+}
+
+void LauncherDelegate::openGame(const std::string& link) {
+  const LaunchVerdict verdict = validateLaunchLink(link);
+  if (!verdict.accepted) {
+    platform_.terminate();
+    return;
+  }
+  // Set before the search: the idle check may run while the picker waits for the user.
+  setDidLaunchGame(true);
+  const std::optional<std::string> projector = locateProjector(platform_);
+  startProjector(platform_, projector, verdict.target);
+}
+
+bool LauncherDelegate::didLaunchGame() const { return didLaunchGame_; }
+
+void LauncherDelegate::setDidLaunchGame(bool didLaunchGame) { didLaunchGame_ = didLaunchGame; }
+
+}  // namespace velquarin

@@ -1,0 +1,16 @@
+#include "app/run_launcher.hpp"
+
+#include "app/launcher_delegate.hpp"
+
+namespace velquarin {
+
+int runLauncher(PlatformServices& platform) {
+  platform.sharedApplication();
+  LauncherDelegate delegate(platform);
+  platform.setActivationPolicy(ActivationPolicy::accessory);
+  platform.setDelegate(delegate);
+  platform.run();
+  return 0;
+}
+
+}  // namespace velquarin
