@@ -1,0 +1,215 @@
+#include "app/launcher_delegate.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "launch_links.hpp"
+#include "recording_platform.hpp"
+
+namespace velquarin {
+namespace {
+
+using ::velquarin::testing::acceptedLink;
+using ::velquarin::testing::kRejectedLink;
+using ::velquarin::testing::RecordingPlatform;
+using ::velquarin::testing::serviceTarget;
+
+const std::string kOpenToolPath = VELQUARIN_EXPECTED_OPEN_TOOL;
+const std::string kProgram = "/Applications/Launcher.app/Contents/MacOS/Launcher";
+const std::string kProjector = "/Applications/Flash Player.app";
+
+class LauncherDelegateTest : public ::testing::Test {
+ protected:
+  LauncherDelegateTest() {
+    platform.arguments = {kProgram};
+    platform.existingPaths = {kProjector};
+  }
+
+  // The one process start, as the projector would see it.
+  std::vector<std::string> startedArguments() const {
+    EXPECT_EQ(platform.launches.size(), 1U);
+    if (platform.launches.empty()) {
+      return {};
+    }
+    EXPECT_EQ(platform.launches[0].launchPath, kOpenToolPath);
+    return platform.launches[0].arguments;
+  }
+
+  std::vector<std::string> startArgumentsFor(const std::string& target) const {
+    return {"-n", kProjector, "--args", target};
+  }
+
+  RecordingPlatform platform;
+  LauncherDelegate delegate{platform};
+};
+
+TEST_F(LauncherDelegateTest, WithoutALinkEndsWhenTheIdleCheckFires) {
+  EXPECT_EQ(kIdleTimeout, std::chrono::seconds(2));
+
+  delegate.applicationDidFinishLaunching();
+
+  const std::vector<std::string> scheduled = {"processArguments", "dispatchAfter 2000000000"};
+  EXPECT_EQ(platform.calls, scheduled);
+  ASSERT_EQ(platform.scheduledCalls.size(), 1U);
+  EXPECT_EQ(platform.scheduledCalls[0].delay, kIdleTimeout);
+
+  platform.fireScheduledCalls();
+  const std::vector<std::string> ended = {"processArguments", "dispatchAfter 2000000000",
+                                          "scheduled call", "terminate"};
+  EXPECT_EQ(platform.calls, ended);
+  EXPECT_TRUE(platform.alerts.empty());
+}
+
+TEST_F(LauncherDelegateTest, EmptyURLListChangesNothing) {
+  delegate.applicationDidFinishLaunching();
+  delegate.applicationOpenURLs({});
+
+  EXPECT_FALSE(delegate.didLaunchGame());
+  const std::vector<std::string> scheduled = {"processArguments", "dispatchAfter 2000000000"};
+  EXPECT_EQ(platform.calls, scheduled);
+
+  platform.fireScheduledCalls();
+  EXPECT_EQ(platform.calls.back(), "terminate");
+}
+
+TEST_F(LauncherDelegateTest, IdleCheckLeavesAStartedRequestAlone) {
+  delegate.applicationDidFinishLaunching();
+  delegate.applicationOpenURLs({acceptedLink()});
+  ASSERT_EQ(platform.count("terminate"), 1U);
+
+  platform.calls.clear();
+  platform.fireScheduledCalls();
+  EXPECT_EQ(platform.calls, std::vector<std::string>{"scheduled call"});
+}
+
+TEST_F(LauncherDelegateTest, RejectedFirstArgumentEndsAtOnceAndSilently) {
+  for (const std::string& argument : {kRejectedLink, std::string("notalink"), std::string()}) {
+    RecordingPlatform fresh;
+    fresh.arguments = {kProgram, argument};
+    fresh.existingPaths = {kProjector};
+    LauncherDelegate launcher(fresh);
+
+    launcher.applicationDidFinishLaunching();
+
+    const std::vector<std::string> ended = {"processArguments", "terminate"};
+    EXPECT_EQ(fresh.calls, ended) << "argument \"" << argument << "\"";
+    EXPECT_TRUE(fresh.scheduledCalls.empty());
+    EXPECT_FALSE(launcher.didLaunchGame());
+  }
+}
+
+TEST_F(LauncherDelegateTest, AcceptedFirstArgumentIsHandledLikeAnEventLink) {
+  platform.arguments = {kProgram, acceptedLink()};
+  delegate.applicationDidFinishLaunching();
+
+  RecordingPlatform byEvent;
+  byEvent.existingPaths = platform.existingPaths;
+  LauncherDelegate eventDelegate(byEvent);
+  eventDelegate.applicationOpenURLs({acceptedLink()});
+
+  EXPECT_EQ(startedArguments(), startArgumentsFor(serviceTarget()));
+  EXPECT_TRUE(platform.scheduledCalls.empty());
+  EXPECT_TRUE(delegate.didLaunchGame());
+  std::vector<std::string> expected = {"processArguments"};
+  expected.insert(expected.end(), byEvent.calls.begin(), byEvent.calls.end());
+  EXPECT_EQ(platform.calls, expected);
+  EXPECT_EQ(platform.calls.back(), "terminate");
+  EXPECT_EQ(platform.count("terminate"), 1U);
+}
+
+TEST_F(LauncherDelegateTest, ArgumentsAfterTheFirstAreIgnored) {
+  platform.arguments = {kProgram, acceptedLink(), kRejectedLink, "notalink"};
+  delegate.applicationDidFinishLaunching();
+  EXPECT_EQ(startedArguments(), startArgumentsFor(serviceTarget()));
+  EXPECT_EQ(platform.count("terminate"), 1U);
+
+  RecordingPlatform rejectedFirst;
+  rejectedFirst.arguments = {kProgram, kRejectedLink, acceptedLink()};
+  rejectedFirst.existingPaths = {kProjector};
+  LauncherDelegate second(rejectedFirst);
+  second.applicationDidFinishLaunching();
+  const std::vector<std::string> ended = {"processArguments", "terminate"};
+  EXPECT_EQ(rejectedFirst.calls, ended);
+}
+
+TEST_F(LauncherDelegateTest, OnlyTheFirstURLCounts) {
+  const std::string secondLink = acceptedLink() + "%3Fsecond%3D1";
+  delegate.applicationOpenURLs({acceptedLink(), secondLink});
+  EXPECT_EQ(startedArguments(), startArgumentsFor(serviceTarget()));
+  EXPECT_EQ(platform.count("terminate"), 1U);
+
+  RecordingPlatform rejectedFirst;
+  rejectedFirst.existingPaths = {kProjector};
+  LauncherDelegate second(rejectedFirst);
+  second.applicationOpenURLs({kRejectedLink, acceptedLink()});
+  EXPECT_EQ(rejectedFirst.calls, std::vector<std::string>{"terminate"});
+}
+
+TEST_F(LauncherDelegateTest, TargetReachesTheProjectorAsTheLinkDecodesIt) {
+  // The target's own query, escaped once more inside the link; its "%2F" must stay escaped.
+  const std::string link = "velquarin-local://launch?target=https%3A%2F%2F" +
+                           std::string(kServiceDomain) +
+                           "%2Fspacemap%2Fpreloader.swf%3Fsid%3Dab%26lang%3Dpt%252Fbr";
+  delegate.openGame(link);
+
+  EXPECT_EQ(startedArguments(), startArgumentsFor(serviceTarget("?sid=ab&lang=pt%2Fbr")));
+}
+
+TEST_F(LauncherDelegateTest, IdleCheckDuringThePickerDoesNotEndTheApp) {
+  platform.existingPaths = {"/Users/u/Flash Player.app"};
+  platform.onOpenPanel = [this](const OpenPanelRequest&) {
+    platform.fireScheduledCalls();  // the user takes longer than two seconds
+    EXPECT_EQ(platform.count("terminate"), 0U);
+    return OpenPanelResponse{1, {"/Users/u/Flash Player.app"}};
+  };
+
+  delegate.applicationDidFinishLaunching();
+  delegate.applicationOpenURLs({acceptedLink()});
+
+  ASSERT_EQ(platform.count("scheduled call"), 1U);
+  EXPECT_EQ(platform.launches.size(), 1U);
+  EXPECT_EQ(platform.count("terminate"), 1U);
+  EXPECT_EQ(platform.calls.back(), "terminate");
+}
+
+TEST_F(LauncherDelegateTest, IdleCheckDuringTheMissingProjectorBoxDoesNotEndTheApp) {
+  platform.existingPaths.clear();
+  platform.onAlert = [this](const RecordingPlatform::Alert&) {
+    platform.fireScheduledCalls();
+    EXPECT_EQ(platform.count("terminate"), 0U);
+  };
+
+  delegate.applicationDidFinishLaunching();
+  delegate.applicationOpenURLs({acceptedLink()});
+
+  ASSERT_EQ(platform.alerts.size(), 1U);
+  EXPECT_EQ(platform.alerts[0].messageText, "Flash Player não encontrado");
+  EXPECT_EQ(platform.count("scheduled call"), 1U);
+  EXPECT_TRUE(platform.launches.empty());
+  EXPECT_EQ(platform.count("terminate"), 1U);
+  EXPECT_EQ(platform.calls.back(), "terminate");
+}
+
+TEST_F(LauncherDelegateTest, EventLinkBeforeStartUpFinishedIsHandledTheSameWay) {
+  delegate.applicationOpenURLs({acceptedLink()});
+  EXPECT_EQ(startedArguments(), startArgumentsFor(serviceTarget()));
+  EXPECT_EQ(platform.calls.back(), "terminate");
+
+  // Should the platform still report start-up, its idle check must not end the app twice.
+  delegate.applicationDidFinishLaunching();
+  platform.fireScheduledCalls();
+  EXPECT_EQ(platform.count("terminate"), 1U);
+}
+
+TEST_F(LauncherDelegateTest, RejectedEventLinkEndsSilently) {
+  delegate.applicationOpenURLs({kRejectedLink});
+
+  EXPECT_EQ(platform.calls, std::vector<std::string>{"terminate"});
+  EXPECT_FALSE(delegate.didLaunchGame());
+}
+
+}  // namespace
+}  // namespace velquarin

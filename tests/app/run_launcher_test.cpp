@@ -1,0 +1,50 @@
+#include "app/run_launcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "launch_links.hpp"
+#include "recording_platform.hpp"
+
+namespace velquarin {
+namespace {
+
+using ::velquarin::testing::acceptedLink;
+using ::velquarin::testing::RecordingPlatform;
+
+TEST(RunLauncher, SetsUpTheApplicationInOrderThenRunsTheLoop) {
+  RecordingPlatform platform;
+  platform.arguments = {"/Applications/Launcher.app/Contents/MacOS/Launcher"};
+  platform.onRun = [&platform] {
+    ASSERT_NE(platform.delegate, nullptr);
+    platform.delegate->applicationDidFinishLaunching();
+    platform.fireScheduledCalls();
+  };
+
+  EXPECT_EQ(runLauncher(platform), 0);
+
+  const std::vector<std::string> expected = {
+      "sharedApplication", "setActivationPolicy 1",    "setDelegate",    "run",
+      "processArguments",  "dispatchAfter 2000000000", "scheduled call", "terminate",
+  };
+  EXPECT_EQ(platform.calls, expected);
+  EXPECT_EQ(platform.activationPolicy, ActivationPolicy::accessory);
+}
+
+TEST(RunLauncher, DelegateHandlesLinksWhileTheLoopRuns) {
+  RecordingPlatform platform;
+  platform.existingPaths = {"/Applications/Flash Player.app"};
+  platform.onRun = [&platform] {
+    ASSERT_NE(platform.delegate, nullptr);
+    platform.delegate->applicationOpenURLs({acceptedLink()});
+  };
+
+  EXPECT_EQ(runLauncher(platform), 0);
+  EXPECT_EQ(platform.launches.size(), 1U);
+  EXPECT_EQ(platform.calls.back(), "terminate");
+}
+
+}  // namespace
+}  // namespace velquarin
