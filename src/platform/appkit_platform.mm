@@ -1,0 +1,371 @@
+// The launcher's only Objective-C++: each PlatformServices call maps onto one AppKit or Foundation
+// operation. Written for manual retain/release without blocks or subscripting, so the same file
+// builds against Apple's frameworks and against GNUstep.
+
+#import <AppKit/AppKit.h>
+#import <Foundation/Foundation.h>
+
+#ifndef GNUSTEP
+#include <dispatch/dispatch.h>
+#endif
+
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/appkit_platform.hpp"
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at text[at], or 0 if it is not one.
+std::size_t utf8SequenceLength(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// Foundation gives nil for ill-formed UTF-8, and a nil in an argument list or a defaults call
+// raises. Such bytes become U+FFFD instead, so a text is never lost or turned into a crash.
+NSString* toNSString(const std::string& text) {
+  NSString* string = [[[NSString alloc] initWithBytes:text.data()
+                                               length:text.size()
+                                             encoding:NSUTF8StringEncoding] autorelease];
+  if (string != nil) return string;
+  std::string repaired;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = utf8SequenceLength(text, at);
+    if (length == 0) {
+      repaired += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      repaired.append(text, at, length);
+      at += length;
+    }
+  }
+  return [[[NSString alloc] initWithBytes:repaired.data()
+                                   length:repaired.size()
+                                 encoding:NSUTF8StringEncoding] autorelease];
+}
+
+std::string toStdString(NSString* string) {
+  if (string == nil) return {};
+  NSData* bytes = [string dataUsingEncoding:NSUTF8StringEncoding allowLossyConversion:YES];
+  return std::string(static_cast<const char*>([bytes bytes]), [bytes length]);
+}
+
+std::vector<std::string> toStdStrings(NSArray* strings) {
+  std::vector<std::string> result;
+  for (NSString* string in strings) result.push_back(toStdString(string));
+  return result;
+}
+
+NSArray* toNSArray(const std::vector<std::string>& texts) {
+  NSMutableArray* array = [NSMutableArray arrayWithCapacity:texts.size()];
+  for (const std::string& text : texts) [array addObject:toNSString(text)];
+  return array;
+}
+
+#ifdef GNUSTEP
+// GNUstep's default handler for an uncaught exception opens a modal panel and waits for a click
+// that nobody gives a launcher, so the process would never end. End it the way macOS does.
+void endOnUncaughtException(NSException* exception) {
+  std::fprintf(stderr, "Uncaught exception %s: %s\n", toStdString([exception name]).c_str(),
+               toStdString([exception reason]).c_str());
+  std::abort();
+}
+#endif
+
+}  // namespace
+
+@interface VelquarinApplicationDelegate : NSObject <NSApplicationDelegate> {
+  velquarin::ApplicationDelegate* _delegate;
+}
+- (instancetype)initWithDelegate:(velquarin::ApplicationDelegate*)delegate;
+@end
+
+@implementation VelquarinApplicationDelegate
+
+- (instancetype)initWithDelegate:(velquarin::ApplicationDelegate*)delegate {
+  self = [super init];
+  if (self != nil) _delegate = delegate;
+  return self;
+}
+
+- (void)applicationDidFinishLaunching:(NSNotification*)notification {
+  (void)notification;
+  _delegate->applicationDidFinishLaunching();
+}
+
+- (void)application:(NSApplication*)application openURLs:(NSArray*)urls {
+  (void)application;
+  std::vector<std::string> texts;
+  for (NSURL* url in urls) texts.push_back(toStdString([url absoluteString]));
+  _delegate->applicationOpenURLs(texts);
+}
+
+// A link on the command line is read from the process arguments. GNUstep still hands the
+// arguments over as files to open, and without this method it shows a blocking panel for them.
+- (void)application:(NSApplication*)application openFiles:(NSArray*)filenames {
+  (void)filenames;
+  [application replyToOpenOrPrint:NSApplicationDelegateReplySuccess];
+}
+
+@end
+
+#ifdef GNUSTEP
+// Holds the work for a delayed perform; the run loop retains it until it fires.
+@interface VelquarinDelayedWork : NSObject {
+  std::function<void()>* _work;
+}
+- (instancetype)initWithWork:(std::function<void()>)work;
+- (void)run;
+@end
+
+@implementation VelquarinDelayedWork
+
+- (instancetype)initWithWork:(std::function<void()>)work {
+  self = [super init];
+  if (self != nil) _work = new std::function<void()>(std::move(work));
+  return self;
+}
+
+- (void)run {
+  std::unique_ptr<std::function<void()>> work(_work);
+  _work = nullptr;
+  if (work) (*work)();
+}
+
+- (void)dealloc {
+  delete _work;
+  [super dealloc];
+}
+
+@end
+#else
+namespace {
+void runDispatchedWork(void* context) {
+  std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(context));
+  @autoreleasepool {
+    (*work)();
+  }
+}
+}  // namespace
+#endif
+
+namespace velquarin {
+namespace {
+
+class AppKitPlatform final : public PlatformServices {
+ public:
+  AppKitPlatform() = default;
+  AppKitPlatform(const AppKitPlatform&) = delete;
+  AppKitPlatform& operator=(const AppKitPlatform&) = delete;
+  ~AppKitPlatform() override { [delegate_ release]; }
+
+  void sharedApplication() override {
+    @autoreleasepool {
+      // Otherwise macOS opens a command-line link as a document as well.
+      NSDictionary* openNothing =
+          [NSDictionary dictionaryWithObject:@"NO" forKey:@"NSTreatUnknownArgumentsAsOpen"];
+      [[NSUserDefaults standardUserDefaults] registerDefaults:openNothing];
+      [NSApplication sharedApplication];
+#ifdef GNUSTEP
+      // After the application object exists: creating it installs GNUstep's own panel handler.
+      NSSetUncaughtExceptionHandler(&endOnUncaughtException);
+#endif
+    }
+  }
+
+  void setActivationPolicy(ActivationPolicy policy) override {
+#ifdef GNUSTEP
+    // GNUstep lacks the method, and calling it stops at a modal error panel. It shows no Dock icon
+    // anyway (GSSuppressAppIcon), and without a main menu there is nothing else to hide.
+    (void)policy;
+#else
+    [NSApp setActivationPolicy:static_cast<NSApplicationActivationPolicy>(policy)];
+#endif
+  }
+
+  void setDelegate(ApplicationDelegate& delegate) override {
+    @autoreleasepool {
+      // NSApplication does not retain its delegate; this object keeps it alive.
+      VelquarinApplicationDelegate* forwarder =
+          [[VelquarinApplicationDelegate alloc] initWithDelegate:&delegate];
+      [NSApp setDelegate:forwarder];
+      [delegate_ release];
+      delegate_ = forwarder;
+    }
+  }
+
+  void run() override { [NSApp run]; }
+
+  void terminate() override { [NSApp terminate:nil]; }
+
+  std::vector<std::string> processArguments() override {
+    @autoreleasepool {
+      return toStdStrings([[NSProcessInfo processInfo] arguments]);
+    }
+  }
+
+  void dispatchAfter(std::chrono::nanoseconds delay, std::function<void()> work) override {
+    if (!work) return;
+#ifdef GNUSTEP
+    // No libdispatch here. The modal mode is listed so the work also runs while a picker or an
+    // alert is open, as it does on the main queue.
+    @autoreleasepool {
+      VelquarinDelayedWork* holder = [[VelquarinDelayedWork alloc] initWithWork:std::move(work)];
+      NSArray* modes = [NSArray arrayWithObjects:NSDefaultRunLoopMode, NSModalPanelRunLoopMode,
+                                                 NSEventTrackingRunLoopMode, nil];
+      [holder performSelector:@selector(run)
+                   withObject:nil
+                   afterDelay:std::chrono::duration<double>(delay).count()
+                      inModes:modes];
+      [holder release];
+    }
+#else
+    dispatch_after_f(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(delay.count())),
+                     dispatch_get_main_queue(), new std::function<void()>(std::move(work)),
+                     &runDispatchedWork);
+#endif
+  }
+
+  std::optional<std::string> stringForKey(const std::string& key) override {
+    @autoreleasepool {
+      NSString* value = [[NSUserDefaults standardUserDefaults] stringForKey:toNSString(key)];
+      if (value == nil) return std::nullopt;
+      return toStdString(value);
+    }
+  }
+
+  void setStringForKey(const std::string& value, const std::string& key) override {
+    @autoreleasepool {
+      NSUserDefaults* defaults = [NSUserDefaults standardUserDefaults];
+      [defaults setObject:toNSString(value) forKey:toNSString(key)];
+      // terminate: saves on both platforms, but a launcher killed while a later alert is open
+      // would lose the value on GNUstep until its periodic save. One write per change is cheap.
+      [defaults synchronize];
+    }
+  }
+
+  std::string bundlePath() override {
+    @autoreleasepool {
+      return toStdString([[NSBundle mainBundle] bundlePath]);
+    }
+  }
+
+  bool fileExistsAtPath(const std::string& path) override {
+    @autoreleasepool {
+      return [[NSFileManager defaultManager] fileExistsAtPath:toNSString(path)] == YES;
+    }
+  }
+
+  OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override {
+    @autoreleasepool {
+      // alloc/init rather than +openPanel, which GNUstep answers with one shared panel.
+      NSOpenPanel* panel = [[NSOpenPanel alloc] init];
+      [panel setTitle:toNSString(request.title)];
+#ifdef GNUSTEP
+      // GNUstep accepts setMessage: but draws nothing; show the text beside the browser instead.
+      if (!request.message.empty()) [panel setAccessoryView:makeMessageView(request.message)];
+#else
+      [panel setMessage:toNSString(request.message)];
+#endif
+      [panel setCanChooseFiles:request.canChooseFiles ? YES : NO];
+      [panel setCanChooseDirectories:request.canChooseDirectories ? YES : NO];
+      [panel setAllowsMultipleSelection:request.allowsMultipleSelection ? YES : NO];
+#pragma clang diagnostic push
+      // Its successor takes UTType objects, which GNUstep does not have.
+#pragma clang diagnostic ignored "-Wdeprecated-declarations"
+      [panel setAllowedFileTypes:request.allowedFileTypes.empty()
+                                     ? nil
+                                     : toNSArray(request.allowedFileTypes)];
+#pragma clang diagnostic pop
+      OpenPanelResponse response;
+      response.result = static_cast<long>([panel runModal]);
+      for (NSURL* url in [panel URLs]) response.paths.push_back(toStdString([url path]));
+      [panel release];
+      return response;
+    }
+  }
+
+  void runAlert(const std::string& messageText, const std::string& informativeText) override {
+    @autoreleasepool {
+      NSAlert* alert = [[NSAlert alloc] init];
+      [alert setMessageText:toNSString(messageText)];
+      [alert setInformativeText:toNSString(informativeText)];
+      [alert runModal];
+      [alert release];
+    }
+  }
+
+  std::optional<ProcessLaunchError> launchProcess(
+      const std::string& launchPath, const std::vector<std::string>& arguments) override {
+    @autoreleasepool {
+      NSTask* task = [[NSTask alloc] init];
+      [task setLaunchPath:toNSString(launchPath)];
+      [task setArguments:toNSArray(arguments)];
+      std::optional<ProcessLaunchError> failure;
+      @try {
+        [task launch];
+      } @catch (NSException* exception) {
+        failure = ProcessLaunchError{toStdString([exception reason])};
+      }
+      // The child is not waited for and runs on without this object.
+      [task release];
+      return failure;
+    }
+  }
+
+ private:
+#ifdef GNUSTEP
+  static NSView* makeMessageView(const std::string& message) {
+    NSTextField* label = [[[NSTextField alloc] initWithFrame:NSZeroRect] autorelease];
+    [label setStringValue:toNSString(message)];
+    [label setEditable:NO];
+    [label setSelectable:NO];
+    [label setBezeled:NO];
+    [label setBordered:NO];
+    [label setDrawsBackground:NO];
+    [label sizeToFit];
+    return label;
+  }
+#endif
+
+  VelquarinApplicationDelegate* delegate_ = nil;
+};
+
+}  // namespace
+
+std::unique_ptr<PlatformServices> makeAppKitPlatform() {
+  return std::make_unique<AppKitPlatform>();
+}
+
+}  // namespace velquarin
