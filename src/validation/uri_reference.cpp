@@ -1,5 +1,6 @@
 #include "validation/uri_reference.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -67,18 +68,12 @@ bool isWellFormed(std::string_view part, ComponentRule rule) {
 }
 
 bool isScheme(std::string_view s) {
-  if (s.empty() || !hasClass(s.front(), kAlpha)) return false;
-  for (char c : s) {
-    if (!hasClass(c, kAlpha | kDigit | kSchemeMark)) return false;
-  }
-  return true;
+  return !s.empty() && hasClass(s.front(), kAlpha) &&
+         std::ranges::all_of(s, [](char c) { return hasClass(c, kAlpha | kDigit | kSchemeMark); });
 }
 
 bool isDigits(std::string_view s) {
-  for (char c : s) {
-    if (!hasClass(c, kDigit)) return false;
-  }
-  return true;
+  return std::ranges::all_of(s, [](char c) { return hasClass(c, kDigit); });
 }
 
 // "[" IPv6address / IPvFuture "]". The launcher accepts no bracketed host anywhere, so the inside
@@ -89,16 +84,14 @@ bool isIpLiteral(std::string_view host) {
   if (inside.front() == 'v' || inside.front() == 'V') {
     const std::size_t dot = inside.find('.');
     if (dot == std::string_view::npos || dot < 2 || dot + 1 == inside.size()) return false;
-    for (char c : inside.substr(1, dot - 1)) {
-      if (!hasClass(c, kHex)) return false;
+    if (!std::ranges::all_of(inside.substr(1, dot - 1), [](char c) { return hasClass(c, kHex); })) {
+      return false;
     }
     const std::string_view rest = inside.substr(dot + 1);
     return rest.find('%') == std::string_view::npos && isWellFormed(rest, kUserinfo);
   }
-  for (char c : inside) {
-    if (!(hasClass(c, kHex) || c == ':' || c == '.')) return false;
-  }
-  return true;
+  return std::ranges::all_of(inside,
+                             [](char c) { return hasClass(c, kHex) || c == ':' || c == '.'; });
 }
 
 std::optional<UriAuthority> parseAuthority(std::string_view text) {

@@ -205,7 +205,7 @@ TEST(LaunchLinkTarget, IsTheItemValueDecodedOnceAndHandedOnUnchanged) {
 TEST(LaunchLinkTarget, IsAtMost8192Utf16Units) {
   const std::string prefix = kServiceTarget + "?pad=";
   const std::string longest = prefix + std::string(8192 - prefix.size(), 'a');
-  ASSERT_EQ(longest.size(), 8192u);
+  ASSERT_EQ(longest.size(), 8192U);
   expectAccepted(linkFor(longest), longest, "exactly at the limit");
   expectRejected(linkFor(longest + "a"), "one unit over the limit");
 

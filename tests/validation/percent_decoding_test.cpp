@@ -48,13 +48,13 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
 }
 
 TEST(Utf8, CountsUtf16Units) {
-  EXPECT_EQ(utf16Length(""), 0u);
-  EXPECT_EQ(utf16Length("abc"), 3u);
-  EXPECT_EQ(utf16Length("n\xC3\xA3o"), 3u);
-  EXPECT_EQ(utf16Length("\xE2\x82\xAC"), 1u);
+  EXPECT_EQ(utf16Length(""), 0U);
+  EXPECT_EQ(utf16Length("abc"), 3U);
+  EXPECT_EQ(utf16Length("n\xC3\xA3o"), 3U);
+  EXPECT_EQ(utf16Length("\xE2\x82\xAC"), 1U);
   EXPECT_EQ(utf16Length("a\xF0\x9F\x98\x80"
                         "b"),
-            4u);  // outside the BMP: a surrogate pair
+            4U);  // outside the BMP: a surrogate pair
 }
 
 }  // namespace
