@@ -192,10 +192,15 @@ class AppKitPlatform final : public PlatformServices {
 
   void sharedApplication() override {
     @autoreleasepool {
+      NSMutableDictionary* settings = [NSMutableDictionary dictionary];
       // Otherwise macOS opens a command-line link as a document as well.
-      NSDictionary* openNothing =
-          [NSDictionary dictionaryWithObject:@"NO" forKey:@"NSTreatUnknownArgumentsAsOpen"];
-      [[NSUserDefaults standardUserDefaults] registerDefaults:openNothing];
+      [settings setObject:@"NO" forKey:@"NSTreatUnknownArgumentsAsOpen"];
+#ifdef GNUSTEP
+      // GNUstep's application icon window is its Dock icon, which the launcher never shows. Read
+      // when the application object is made, so it cannot wait for setActivationPolicy.
+      [settings setObject:@"YES" forKey:@"GSSuppressAppIcon"];
+#endif
+      [[NSUserDefaults standardUserDefaults] registerDefaults:settings];
       [NSApplication sharedApplication];
 #ifdef GNUSTEP
       // After the application object exists: creating it installs GNUstep's own panel handler.
@@ -206,8 +211,8 @@ class AppKitPlatform final : public PlatformServices {
 
   void setActivationPolicy(ActivationPolicy policy) override {
 #ifdef GNUSTEP
-    // GNUstep lacks the method, and calling it stops at a modal error panel. It shows no Dock icon
-    // anyway (GSSuppressAppIcon), and without a main menu there is nothing else to hide.
+    // GNUstep lacks the call, and making it stops at a modal error panel. The icon it would hide
+    // is already suppressed (see sharedApplication), and without a main menu there is no menu bar.
     (void)policy;
 #else
     [NSApp setActivationPolicy:static_cast<NSApplicationActivationPolicy>(policy)];
