@@ -1,0 +1,555 @@
+// GUI tests of the AppKit platform layer on GNUstep. Each test runs inside its own
+// tests/support/gnustep-sandbox (private X display, defaults and temporary files); it starts the
+// probe application (platform_probe.mm), reads its "tag value" lines, and drives its panels with
+// synthetic key presses through xdotool.
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "probe_text.hpp"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using velquarin::probe::escape;
+using Clock = std::chrono::steady_clock;
+
+// Long enough for a cold start on a loaded machine; only a hang ever reaches it.
+constexpr auto kProbeLimit = 30s;
+
+const std::string kFlashMessage = "Flash Player não encontrado";
+const std::string kFlashInformative =
+    "Instale ou localize o Adobe Flash Player Projector e tente abrir o jogo novamente.";
+const std::string kPickerTitle = "Selecione seu Flash Player Projector";
+const std::string kPickerMessage =
+    "O Sorvanta não distribui o Flash. Selecione a cópia do Projector que você já possui.";
+
+fs::path sandboxDir() {
+  const char* dir = std::getenv("GNUSTEP_SANDBOX");
+  return dir == nullptr ? fs::path() : fs::path(dir);
+}
+
+struct Line {
+  std::string tag;
+  std::string value;  // escaped, as printed
+};
+
+// One run of the probe with its stdout on a pipe. Killed on destruction if still running.
+class Probe {
+ public:
+  explicit Probe(const std::vector<std::string>& args,
+                 const std::vector<std::string>& extraEnvironment = {}) {
+    std::vector<std::string> argv{VELQUARIN_PROBE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+    pid_ = spawn(argv, env, &out_);
+  }
+  Probe(const Probe&) = delete;
+  Probe& operator=(const Probe&) = delete;
+  ~Probe() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+
+  // Reads until a line with this tag arrives; its value, or nothing at the time limit or end.
+  std::optional<std::string> waitFor(const std::string& tag) {
+    const auto deadline = Clock::now() + kProbeLimit;
+    for (std::size_t seen = 0;;) {
+      for (; seen < lines_.size(); ++seen) {
+        if (lines_[seen].tag == tag) return lines_[seen].value;
+      }
+      if (!readMore(deadline)) return std::nullopt;
+    }
+  }
+
+  // Reads to the end and reaps the probe. False if it had to be killed at the time limit.
+  bool finish() {
+    const auto deadline = Clock::now() + kProbeLimit;
+    while (readMore(deadline)) {
+    }
+    if (pid_ <= 0) return true;
+    for (;;) {
+      int status = 0;
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        status_ = status;
+        pid_ = -1;
+        return true;
+      }
+      if (Clock::now() > deadline) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+
+  bool exitedWith(int code) const { return WIFEXITED(status_) && WEXITSTATUS(status_) == code; }
+  bool killedBy(int signal) const { return WIFSIGNALED(status_) && WTERMSIG(status_) == signal; }
+  int rawStatus() const { return status_; }
+
+  std::vector<std::string> values(const std::string& tag) const {
+    std::vector<std::string> found;
+    for (const Line& line : lines_) {
+      if (line.tag == tag) found.push_back(line.value);
+    }
+    return found;
+  }
+  std::string output() const {
+    std::string all;
+    for (const Line& line : lines_) all += line.tag + " " + line.value + "\n";
+    return all;
+  }
+
+  // Runs a helper program to its end; its exit status (-1 unless it exited).
+  static int run(const std::vector<std::string>& argv) {
+    std::vector<std::string> env;
+    for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+    const pid_t pid = spawn(argv, env, nullptr);
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  static pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                     int* stdoutRead) {
+    int pipeFds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutRead != nullptr) {
+      if (pipe2(pipeFds, O_CLOEXEC) != 0) return -1;
+      posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    }
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (stdoutRead != nullptr) {
+      close(pipeFds[1]);
+      *stdoutRead = pipeFds[0];
+    }
+    return pid;
+  }
+
+  bool readMore(Clock::time_point deadline) {
+    if (out_ < 0) return false;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left <= 0ms) return false;
+    pollfd fd{out_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
+    char buffer[4096];
+    const ssize_t got = read(out_, buffer, sizeof buffer);
+    if (got <= 0) {
+      close(out_);
+      out_ = -1;
+      return false;
+    }
+    pending_.append(buffer, static_cast<std::size_t>(got));
+    for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+      const std::string line = pending_.substr(0, end);
+      pending_.erase(0, end + 1);
+      const std::size_t space = line.find(' ');
+      lines_.push_back(space == std::string::npos
+                           ? Line{line, ""}
+                           : Line{line.substr(0, space), line.substr(space + 1)});
+    }
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  int status_ = -1;
+  std::string pending_;
+  std::vector<Line> lines_;
+};
+
+void pressKeys(const std::string& keys) {
+  ASSERT_EQ(Probe::run({VELQUARIN_XDOTOOL, "key", keys}), 0) << "xdotool key " << keys;
+}
+
+void typeText(const std::string& text) {
+  ASSERT_EQ(Probe::run({VELQUARIN_XDOTOOL, "type", "--delay", "30", text}), 0);
+}
+
+std::vector<std::string> escapedAll(const std::vector<std::string>& texts) {
+  std::vector<std::string> out;
+  for (const std::string& text : texts) out.push_back(escape(text));
+  return out;
+}
+
+bool contains(const std::vector<std::string>& values, const std::string& value) {
+  for (const std::string& candidate : values) {
+    if (candidate == value) return true;
+  }
+  return false;
+}
+
+class PlatformGui : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Without the sandbox these tests would use the real user's defaults and display.
+    ASSERT_FALSE(sandboxDir().empty()) << "run the tests under tests/support/gnustep-sandbox";
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+  }
+
+  static fs::path scratch(const std::string& name) {
+    const fs::path dir = sandboxDir() / "scratch";
+    fs::create_directories(dir);
+    return dir / name;
+  }
+
+  // The probe's defaults file inside the sandbox, and where GNUstep would keep it for the real
+  // user (it takes the home directory from the password database, not from $HOME).
+  static fs::path sandboxDefaults() {
+    return sandboxDir() / "home/GNUstep/Defaults/PlatformProbe.plist";
+  }
+  static fs::path realUserDefaults() {
+    const passwd* user = getpwuid(getuid());
+    return fs::path(user != nullptr ? user->pw_dir : "/nonexistent") /
+           "GNUstep/Defaults/PlatformProbe.plist";
+  }
+};
+
+// --- user defaults ---------------------------------------------------------------------------
+
+class DefaultsEnd : public PlatformGui, public testing::WithParamInterface<const char*> {};
+
+TEST_P(DefaultsEnd, WrittenValueIsReadBackInTheSameAndInTheNextProcess) {
+  const std::string key = "FlashProjectorPath";
+  const std::string value = "/Users/joão/Meus Aplicativos/Flash Player.app";
+  {
+    Probe writer({"defaults-set", key, value, GetParam()});
+    ASSERT_TRUE(writer.finish());
+    EXPECT_EQ(writer.values("value"), escapedAll({value})) << writer.output();
+    if (std::string(GetParam()) == "kill") {
+      EXPECT_TRUE(writer.killedBy(SIGKILL));
+    } else {
+      EXPECT_TRUE(writer.exitedWith(0)) << writer.rawStatus();
+    }
+  }
+  Probe reader({"defaults-get", key});
+  ASSERT_TRUE(reader.finish());
+  EXPECT_EQ(reader.values("value"), escapedAll({value})) << reader.output();
+}
+
+// "kill": the process dies right after the write, before GNUstep's own save on terminate.
+INSTANTIATE_TEST_SUITE_P(EndedBy, DefaultsEnd, testing::Values("terminate", "kill"));
+
+TEST_F(PlatformGui, MissingDefaultsKeyGivesNothing) {
+  Probe writer({"defaults-set", "SomethingElse", "x", "terminate"});
+  ASSERT_TRUE(writer.finish());
+  Probe reader({"defaults-get", "FlashProjectorPath"});
+  ASSERT_TRUE(reader.finish());
+  EXPECT_TRUE(reader.values("value").empty()) << reader.output();
+  EXPECT_EQ(reader.values("missing"), escapedAll({"FlashProjectorPath"}));
+}
+
+TEST_F(PlatformGui, DefaultsLiveInTheSandboxOnly) {
+  const bool realExistedBefore = fs::exists(realUserDefaults());
+  Probe writer({"defaults-set", "FlashProjectorPath", "/sandboxed", "terminate"});
+  ASSERT_TRUE(writer.finish());
+  ASSERT_TRUE(fs::exists(sandboxDefaults())) << sandboxDefaults();
+  std::ifstream file(sandboxDefaults());
+  const std::string stored((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+  EXPECT_NE(stored.find("/sandboxed"), std::string::npos) << stored;
+  if (!realExistedBefore) EXPECT_FALSE(fs::exists(realUserDefaults())) << realUserDefaults();
+
+  // With the sandbox's file gone the value is gone: nothing else is read.
+  fs::remove(sandboxDefaults());
+  Probe reader({"defaults-get", "FlashProjectorPath"});
+  ASSERT_TRUE(reader.finish());
+  EXPECT_EQ(reader.values("missing").size(), 1u) << reader.output();
+}
+
+// --- bundle, files, arguments ------------------------------------------------------------------
+
+TEST_F(PlatformGui, BundlePathIsTheApplicationBundle) {
+  Probe probe({"bundle"});
+  ASSERT_TRUE(probe.finish());
+  const std::vector<std::string> paths = probe.values("bundle");
+  ASSERT_EQ(paths.size(), 1u) << probe.output();
+  EXPECT_EQ(fs::weakly_canonical(paths[0]), fs::weakly_canonical(VELQUARIN_PROBE_BUNDLE));
+}
+
+TEST_F(PlatformGui, FileExistsForFilesAndDirectoriesOnly) {
+  const fs::path file = scratch("Flash Player ç.app");  // a plain file with a bundle's name
+  std::ofstream(file) << "x";
+  const fs::path directory = scratch("player/Flash Player.app");
+  fs::create_directories(directory);
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {file.string(), true},
+      {directory.string(), true},
+      {directory.string() + "/", true},
+      {scratch("missing.app").string(), false},
+      {(directory / "missing").string(), false},
+      {"", false},
+  };
+  std::vector<std::string> args{"exists"};
+  for (const auto& [path, exists] : cases) args.push_back(path);
+  Probe probe(args);
+  ASSERT_TRUE(probe.finish());
+  std::vector<std::string> expected;
+  for (const auto& [path, exists] : cases)
+    expected.push_back(escape((exists ? "1 " : "0 ") + path));
+  EXPECT_EQ(probe.values("exists"), expected);
+}
+
+TEST_F(PlatformGui, ProcessArgumentsArriveVerbatim) {
+  const std::vector<std::string> given = {
+      "arguments",
+      "velquarin-local://launch?target=https%3A%2F%2Fwww.sorvanta.com.br%2Fspacemap%2Fpreloader."
+      "swf%3Fa%3D1%26b%3D%2541",
+      "with spaces & ampersand = equals %41",
+      "não-ASCII ✓ 日本",
+      "",
+      "-n",
+  };
+  Probe probe(given);
+  ASSERT_TRUE(probe.finish());
+  std::vector<std::string> expected{VELQUARIN_PROBE};
+  expected.insert(expected.end(), given.begin(), given.end());
+  EXPECT_EQ(probe.values("arg"), escapedAll(expected));
+}
+
+// --- events ------------------------------------------------------------------------------------
+
+TEST_F(PlatformGui, ArgumentsAreNeverOpenedAsFiles) {
+  // A link and the path of an existing file: GNUstep offers both to the delegate as files.
+  const fs::path file = scratch("document.txt");
+  std::ofstream(file) << "x";
+  Probe probe({"idle", "velquarin-local://launch?target=https%3A%2F%2Fx", file.string()});
+  ASSERT_TRUE(probe.finish()) << "a panel kept the probe waiting: " << probe.output();
+  EXPECT_TRUE(probe.exitedWith(0));
+  EXPECT_EQ(probe.values("launched").size(), 1u);
+  EXPECT_EQ(probe.values("visible-windows"), std::vector<std::string>{"0"}) << probe.output();
+  EXPECT_EQ(probe.values("modal-class"), std::vector<std::string>{"none"});
+  EXPECT_TRUE(probe.values("open-urls").empty());
+}
+
+TEST_F(PlatformGui, OpenedUrlsReachTheDelegateWholeAndInOrder) {
+  // GNUstep never sends this event, so the probe hands it to the layer's delegate itself. (Its
+  // NSURL also refuses "scheme://host?query" without a path, hence the "/" in the first URL.)
+  const std::vector<std::string> urls = {
+      "velquarin-local://launch/?target=https%3A%2F%2Fwww.sorvanta.com.br%2Fa%3Fb%3D%2541",
+      "https://www.sorvanta.com.br/b?c=1&d=%41",
+  };
+  std::vector<std::string> args{"open-urls"};
+  args.insert(args.end(), urls.begin(), urls.end());
+  Probe probe(args);
+  ASSERT_TRUE(probe.finish());
+  EXPECT_EQ(probe.values("open-urls"), std::vector<std::string>{"2"}) << probe.output();
+  EXPECT_EQ(probe.values("url"), escapedAll(urls));
+}
+
+// --- alert -----------------------------------------------------------------------------------
+
+TEST_F(PlatformGui, AlertShowsBothTextsAndReturnDismissesIt) {
+  Probe probe({"alert", kFlashMessage, kFlashInformative});
+  ASSERT_TRUE(probe.waitFor("modal-end")) << probe.output();
+  ASSERT_EQ(probe.values("modal-class"), std::vector<std::string>{"GSAlertPanel"});
+  const std::vector<std::string> texts = probe.values("modal-text");
+  EXPECT_TRUE(contains(texts, escape(kFlashMessage))) << probe.output();
+  EXPECT_TRUE(contains(texts, escape(kFlashInformative))) << probe.output();
+  EXPECT_TRUE(probe.values("alert-returned").empty());
+
+  pressKeys("Return");
+  EXPECT_TRUE(probe.waitFor("alert-returned").has_value()) << probe.output();
+  ASSERT_TRUE(probe.finish());
+  EXPECT_TRUE(probe.exitedWith(0));
+}
+
+// --- open panel ------------------------------------------------------------------------------
+
+struct PanelCase {
+  const char* name;
+  std::string title;
+  std::string message;
+  std::string flags;  // f: files, d: directories, m: several
+  std::string types;  // comma-separated, "-" for none
+};
+
+void PrintTo(const PanelCase& c, std::ostream* out) { *out << c.name; }
+
+class PanelSettings : public PlatformGui, public testing::WithParamInterface<PanelCase> {};
+
+TEST_P(PanelSettings, AreAppliedAndEscapeCancels) {
+  const PanelCase& c = GetParam();
+  Probe probe({"picker", c.title, c.message, c.flags, c.types});
+  ASSERT_TRUE(probe.waitFor("modal-end")) << probe.output();
+  ASSERT_EQ(probe.values("modal-class"), std::vector<std::string>{"NSOpenPanel"});
+  EXPECT_EQ(probe.values("modal-title"), escapedAll({c.title}));
+  EXPECT_EQ(probe.values("panel-files"),
+            std::vector<std::string>{c.flags.find('f') != std::string::npos ? "1" : "0"});
+  EXPECT_EQ(probe.values("panel-directories"),
+            std::vector<std::string>{c.flags.find('d') != std::string::npos ? "1" : "0"});
+  EXPECT_EQ(probe.values("panel-multiple"),
+            std::vector<std::string>{c.flags.find('m') != std::string::npos ? "1" : "0"});
+  EXPECT_EQ(probe.values("panel-types"), std::vector<std::string>{c.types == "-" ? "" : c.types});
+  // GNUstep draws no message of its own; the layer shows it in the accessory view.
+  EXPECT_EQ(probe.values("panel-accessory-text"),
+            c.message.empty() ? std::vector<std::string>{} : escapedAll({c.message}));
+  // The window system sees the title too.
+  EXPECT_EQ(Probe::run({VELQUARIN_XDOTOOL, "search", "--name", "^" + c.title + "$"}), 0);
+
+  pressKeys("Escape");
+  EXPECT_NE(probe.waitFor("result"), "1") << probe.output();
+  ASSERT_TRUE(probe.finish());
+  EXPECT_TRUE(probe.exitedWith(0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, PanelSettings,
+    testing::Values(PanelCase{"ProjectorPicker", kPickerTitle, kPickerMessage, "fd", "app"},
+                    PanelCase{"DirectoriesOnly", "Pastas", "", "dm", "txt,md"}),
+    [](const testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PlatformGui, PanelConfirmsATypedPathWithReturn) {
+  const fs::path projector = scratch("Flash Player.app");
+  fs::create_directories(projector);
+  fs::create_directories(scratch("Flash"));  // a name that is a prefix of the one typed
+  Probe probe({"picker", kPickerTitle, kPickerMessage, "fd", "app"});
+  ASSERT_TRUE(probe.waitFor("modal-end")) << probe.output();
+  // A new GNUstep panel starts at "/" and takes a typed path one name at a time: Return opens a
+  // folder, and confirms an application bundle.
+  for (const fs::path& name : projector.relative_path()) {
+    typeText(name.string());
+    pressKeys("Return");
+  }
+  EXPECT_EQ(probe.waitFor("result"), "1") << probe.output();
+  ASSERT_TRUE(probe.finish());
+  EXPECT_EQ(probe.values("path"), escapedAll({projector.string()}));
+}
+
+// --- processes -------------------------------------------------------------------------------
+
+class LaunchFailure : public PlatformGui, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LaunchFailure, IsReturnedWithThePlatformsReason) {
+  fs::path path =
+      std::string(GetParam()) == "missing" ? scratch("no-such-tool") : scratch("not-executable");
+  if (std::string(GetParam()) != "missing") std::ofstream(path) << "#!/bin/sh\n";
+  Probe probe({"launch", "quit", path.string(), "-n"});
+  ASSERT_TRUE(probe.finish());
+  EXPECT_TRUE(probe.exitedWith(0));
+  EXPECT_TRUE(probe.values("launched-process").empty()) << probe.output();
+  const std::vector<std::string> reasons = probe.values("launch-error");
+  ASSERT_EQ(reasons.size(), 1u) << probe.output();
+  // GNUstep names the path in its reason ("NSTask - launch path (...) not valid").
+  EXPECT_NE(reasons[0].find(escape(path.string())), std::string::npos) << reasons[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, LaunchFailure, testing::Values("missing", "not_executable"));
+
+class LaunchSuccess : public PlatformGui, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LaunchSuccess, PassesEachArgumentUnchangedWithoutAShell) {
+  const bool quit = std::string(GetParam()) == "quit";
+  const std::vector<std::string> arguments = {
+      "-n",     "/Applications/Flash Player.app",
+      "--args", "https://www.sorvanta.com.br/spacemap/preloader.swf?a=1&b=%41 c=ç ✓",
+      "",       "$HOME * ; `true`",
+  };
+  const fs::path record = scratch("record");
+  std::vector<std::string> args{"launch", GetParam(), VELQUARIN_RECORDER};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  Probe probe(args, {"VELQUARIN_RECORD=" + record.string(),
+                     std::string("VELQUARIN_RECORD_AFTER_PARENT=") + (quit ? "1" : "0")});
+  ASSERT_TRUE(probe.finish());
+  EXPECT_TRUE(probe.exitedWith(0)) << probe.output();
+  EXPECT_EQ(probe.values("launched-process").size(), 1u) << probe.output();
+  if (!quit) EXPECT_EQ(probe.values("lingered").size(), 1u);
+
+  // The child writes its record when done (after the probe ended, for "quit").
+  const auto deadline = Clock::now() + kProbeLimit;
+  while (!fs::exists(record) && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  std::ifstream in(record);
+  ASSERT_TRUE(in) << "the started program left no record";
+  std::vector<std::string> recorded;
+  std::string parentGone;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("arg ", 0) == 0) recorded.push_back(line.substr(4));
+    if (line.rfind("parent-gone ", 0) == 0) parentGone = line.substr(12);
+  }
+  EXPECT_EQ(recorded, escapedAll(arguments));
+  // "quit": the child outlived the application that started it.
+  if (quit) EXPECT_EQ(parentGone, "1");
+}
+
+// "quit" ends the application right after the start; "linger" keeps it up while the child ends.
+INSTANTIATE_TEST_SUITE_P(ThenTheApplication, LaunchSuccess, testing::Values("quit", "linger"));
+
+// --- delayed call ------------------------------------------------------------------------------
+
+TEST_F(PlatformGui, DelayedCallRunsOnceOnTheMainThreadAndIsReleased) {
+  Probe probe({"delayed"});
+  ASSERT_TRUE(probe.finish());
+  EXPECT_EQ(probe.values("fired-count"), std::vector<std::string>{"1"}) << probe.output();
+  EXPECT_EQ(probe.values("fired-main"), std::vector<std::string>{"1"});
+  EXPECT_EQ(probe.values("work-released"), std::vector<std::string>{"1"});
+  const std::vector<std::string> after = probe.values("fired-after-ms");
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_GE(std::stol(after[0]), 295) << "ran before its 300 ms delay";
+}
+
+class DelayedInModal : public PlatformGui, public testing::WithParamInterface<const char*> {};
+
+TEST_P(DelayedInModal, RunsWhileThePanelWaits) {
+  // The work ends the application from inside the modal loop; without it the panel would stay.
+  Probe probe({"delayed-in-modal", GetParam()});
+  ASSERT_TRUE(probe.finish()) << probe.output();
+  EXPECT_TRUE(probe.exitedWith(0));
+  EXPECT_EQ(probe.values("fired-main"), std::vector<std::string>{"1"});
+  EXPECT_EQ(probe.values("modal-class"),
+            std::vector<std::string>{std::string(GetParam()) == "alert" ? "GSAlertPanel"
+                                                                        : "NSOpenPanel"});
+  EXPECT_TRUE(probe.values("modal-returned").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, DelayedInModal, testing::Values("alert", "picker"));
+
+// --- uncaught exceptions -----------------------------------------------------------------------
+
+TEST_F(PlatformGui, UncaughtExceptionEndsTheApplicationInsteadOfWaiting) {
+  Probe probe({"raise"}, {"VELQUARIN_PROBE_LAYER_HANDLER=1"});
+  ASSERT_TRUE(probe.finish()) << "GNUstep's exception panel kept the probe waiting";
+  EXPECT_TRUE(probe.killedBy(SIGABRT)) << probe.rawStatus();
+}
+
+}  // namespace

@@ -1,0 +1,272 @@
+// Drives the real platform layer from inside a running application and reports what it saw, one
+// "tag value" line at a time on stdout, for the GUI tests to check. Built as a GNUstep bundle,
+// PlatformProbe.app. Usage: PlatformProbe SCENARIO ARGS... (see runScenario below).
+//
+// Objective-C is used only to look at what the layer put on screen (the modal window) and to
+// hand it an event that GNUstep never sends.
+
+#import <AppKit/AppKit.h>
+#import <Foundation/Foundation.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/appkit_platform.hpp"
+#include "probe_text.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using velquarin::PlatformServices;
+
+void report(const std::string& tag, const std::string& value = {}) {
+  std::printf("%s %s\n", tag.c_str(), velquarin::probe::escape(value).c_str());
+  std::fflush(stdout);
+}
+
+std::string text(NSString* string) {
+  return string == nil ? std::string() : std::string([string UTF8String]);
+}
+
+void endOnUncaughtException(NSException* exception) {
+  std::fprintf(stderr, "PlatformProbe: uncaught %s: %s\n", text([exception name]).c_str(),
+               text([exception reason]).c_str());
+  std::_Exit(70);
+}
+
+void collectTexts(NSView* view, std::vector<std::string>& texts) {
+  if ([view isHiddenOrHasHiddenAncestor]) return;
+  if ([view isKindOfClass:[NSTextField class]]) {
+    texts.push_back(text([(NSTextField*)view stringValue]));
+  } else if ([view isKindOfClass:[NSButton class]]) {
+    texts.push_back("button:" + text([(NSButton*)view title]));
+  } else if ([view isKindOfClass:[NSText class]]) {
+    texts.push_back(text([(NSText*)view string]));
+  }
+  for (NSView* subview in [view subviews]) collectTexts(subview, texts);
+}
+
+// What the modal window in front shows, as "modal-*" and "panel-*" lines up to "modal-end".
+void reportModalWindow() {
+  NSWindow* window = [NSApp modalWindow];
+  if (window == nil) {
+    report("modal-class", "none");
+    report("modal-end");
+    return;
+  }
+  report("modal-class", text(NSStringFromClass([window class])));
+  report("modal-title", text([window title]));
+  report("modal-visible", [window isVisible] ? "1" : "0");
+  std::vector<std::string> texts;
+  collectTexts([window contentView], texts);
+  for (const std::string& shown : texts) report("modal-text", shown);
+  if ([window isKindOfClass:[NSOpenPanel class]]) {
+    NSOpenPanel* panel = (NSOpenPanel*)window;
+    report("panel-files", [panel canChooseFiles] ? "1" : "0");
+    report("panel-directories", [panel canChooseDirectories] ? "1" : "0");
+    report("panel-multiple", [panel allowsMultipleSelection] ? "1" : "0");
+    std::string types;
+    for (NSString* type in [panel allowedFileTypes])
+      types += (types.empty() ? "" : ",") + text(type);
+    report("panel-types", types);
+    std::vector<std::string> accessory;
+    if ([panel accessoryView] != nil) collectTexts([panel accessoryView], accessory);
+    for (const std::string& shown : accessory) report("panel-accessory-text", shown);
+  }
+  report("modal-end");
+}
+
+bool flag(const std::string& flags, char which) { return flags.find(which) != std::string::npos; }
+
+std::vector<std::string> splitTypes(const std::string& list) {
+  std::vector<std::string> types;
+  if (list == "-") return types;
+  std::stringstream stream(list);
+  for (std::string type; std::getline(stream, type, ',');) types.push_back(type);
+  return types;
+}
+
+class Probe final : public velquarin::ApplicationDelegate {
+ public:
+  Probe(PlatformServices& platform, std::vector<std::string> args)
+      : platform_(platform), args_(std::move(args)) {}
+
+  void applicationDidFinishLaunching() override {
+    report("launched");
+    runScenario();
+  }
+
+  void applicationOpenURLs(const std::vector<std::string>& urls) override {
+    report("open-urls", std::to_string(urls.size()));
+    for (const std::string& url : urls) report("url", url);
+  }
+
+  bool scenarioIs(const std::string& name) const { return arg(1) == name; }
+
+ private:
+  const std::string& arg(std::size_t i) const {
+    static const std::string none;
+    return i < args_.size() ? args_[i] : none;
+  }
+
+  void runScenario() {
+    const std::string& scenario = arg(1);
+    if (scenario == "arguments") {
+      for (const std::string& argument : platform_.processArguments()) report("arg", argument);
+    } else if (scenario == "defaults-set") {  // KEY VALUE terminate|kill
+      platform_.setStringForKey(arg(3), arg(2));
+      reportStored(arg(2));
+      if (arg(4) == "kill") std::raise(SIGKILL);
+    } else if (scenario == "defaults-get") {  // KEY
+      reportStored(arg(2));
+    } else if (scenario == "bundle") {
+      report("bundle", platform_.bundlePath());
+    } else if (scenario == "exists") {  // PATH...
+      for (std::size_t i = 2; i < args_.size(); ++i) {
+        report("exists", (platform_.fileExistsAtPath(args_[i]) ? "1 " : "0 ") + args_[i]);
+      }
+    } else if (scenario == "alert") {  // MESSAGE INFORMATIVE
+      platform_.dispatchAfter(200ms, [] { reportModalWindow(); });
+      platform_.runAlert(arg(2), arg(3));
+      report("alert-returned");
+    } else if (scenario == "picker") {  // (TITLE MESSAGE FLAGS[fdm] TYPES[a,b|-])...
+      for (std::size_t i = 2; i + 3 < args_.size(); i += 4) {
+        runPicker({args_[i], args_[i + 1], flag(args_[i + 2], 'f'), flag(args_[i + 2], 'd'),
+                   flag(args_[i + 2], 'm'), splitTypes(args_[i + 3])});
+      }
+    } else if (scenario == "launch") {  // quit|linger PATH ARGS...
+      launch();
+      return;
+    } else if (scenario == "delayed") {
+      delayed();
+      return;
+    } else if (scenario == "delayed-in-modal") {  // alert|picker
+      platform_.dispatchAfter(300ms, [this] {
+        report("fired-main", [NSThread isMainThread] ? "1" : "0");
+        reportModalWindow();
+        platform_.terminate();
+      });
+      if (arg(2) == "alert") {
+        platform_.runAlert("Mensagem", "Texto");
+      } else {
+        platform_.runOpenPanel({"Escolha", "", true, true, false, {}});
+      }
+      report("modal-returned");
+    } else if (scenario == "open-urls") {  // URL...
+      NSMutableArray* urls = [NSMutableArray array];
+      for (std::size_t i = 2; i < args_.size(); ++i) {
+        [urls addObject:[NSURL URLWithString:[NSString stringWithUTF8String:args_[i].c_str()]]];
+      }
+      [[NSApp delegate] performSelector:@selector(application:openURLs:)
+                             withObject:NSApp
+                             withObject:urls];
+    } else if (scenario == "idle") {
+      // Stays in the event loop for a while, then tells whether anything came up.
+      platform_.dispatchAfter(1500ms, [this] {
+        int visible = 0;
+        for (NSWindow* window in [NSApp windows]) visible += [window isVisible] ? 1 : 0;
+        report("visible-windows", std::to_string(visible));
+        reportModalWindow();
+        platform_.terminate();
+      });
+      return;
+    } else {
+      report("unknown-scenario", scenario);
+    }
+    platform_.terminate();
+  }
+
+  void reportStored(const std::string& key) {
+    const std::optional<std::string> value = platform_.stringForKey(key);
+    if (value) {
+      report("value", *value);
+    } else {
+      report("missing", key);
+    }
+  }
+
+  void runPicker(const velquarin::OpenPanelRequest& request) {
+    platform_.dispatchAfter(300ms, [] { reportModalWindow(); });
+    const velquarin::OpenPanelResponse response = platform_.runOpenPanel(request);
+    report("result", std::to_string(response.result));
+    for (const std::string& path : response.paths) report("path", path);
+  }
+
+  void launch() {
+    std::vector<std::string> childArgs;
+    if (args_.size() > 4) childArgs.assign(args_.begin() + 4, args_.end());
+    const std::optional<velquarin::ProcessLaunchError> error =
+        platform_.launchProcess(arg(3), childArgs);
+    if (error) {
+      report("launch-error", error->reason);
+    } else {
+      report("launched-process");
+    }
+    if (arg(2) == "linger") {
+      // Stays up while the child ends, so that its end is handled by a live application.
+      platform_.dispatchAfter(1500ms, [this] {
+        report("lingered");
+        platform_.terminate();
+      });
+    } else {
+      platform_.terminate();
+    }
+  }
+
+  void delayed() {
+    const auto start = std::chrono::steady_clock::now();
+    auto token = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = token;
+    platform_.dispatchAfter(300ms, [this, start, token] {
+      ++fired_;
+      const auto elapsed = std::chrono::steady_clock::now() - start;
+      report("fired-main", [NSThread isMainThread] ? "1" : "0");
+      report(
+          "fired-after-ms",
+          std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+      (void)token;
+    });
+    token.reset();
+    platform_.dispatchAfter(1200ms, [this, watch] {
+      report("fired-count", std::to_string(fired_));
+      report("work-released", watch.expired() ? "1" : "0");
+      platform_.terminate();
+    });
+  }
+
+  PlatformServices& platform_;
+  std::vector<std::string> args_;
+  int fired_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  @autoreleasepool {
+    std::unique_ptr<PlatformServices> platform = velquarin::makeAppKitPlatform();
+    platform->sharedApplication();
+    // A failure must end the probe, not open GNUstep's modal exception panel. The layer's own
+    // handler is kept only when that handler is what is being tested.
+    if (std::getenv("VELQUARIN_PROBE_LAYER_HANDLER") == nullptr) {
+      NSSetUncaughtExceptionHandler(&endOnUncaughtException);
+    }
+    platform->setActivationPolicy(velquarin::ActivationPolicy::accessory);
+    Probe probe(*platform, std::vector<std::string>(argv, argv + argc));
+    platform->setDelegate(probe);
+    if (probe.scenarioIs("raise")) {
+      // Outside the event loop: GNUstep itself catches and logs what notifications and timers
+      // raise, so only an exception like this one reaches the uncaught-exception handler.
+      [NSException raise:NSInternalInconsistencyException format:@"probe raised on purpose"];
+    }
+    platform->run();
+    report("run-returned");
+  }
+  return 0;
+}
