@@ -40,6 +40,8 @@ TEST(Differential, OurStrictReadingsAreTheOnlyDisagreements) {
       {kServiceLink + "&x=%ED%A0%80", StrictReading::kTextNotUtf8, "an encoded surrogate"},
       {kServiceLink + "&x=%C0%AF", StrictReading::kTextNotUtf8, "an overlong slash"},
       {kServiceLink + "&x=%F4%90%80%80", StrictReading::kTextNotUtf8, "past U+10FFFF"},
+      // Found by the fuzzer in the oracle, whose decoder took the old five-byte lead F8 for F0.
+      {kServiceLink + "&x=%F8%9F%98%80", StrictReading::kTextNotUtf8, "a lead byte past F4"},
       {"velquarin-local://%FF@launch?target=" + kEscapedTarget, StrictReading::kTextNotUtf8,
        "the link's user part"},
       {linkCarrying("https://www%2E" + kService + kPath), StrictReading::kTargetHostNotPlain,

@@ -233,6 +233,7 @@ std::optional<std::size_t> utf16Units(std::string_view text) {
     std::size_t length = 1;
     std::uint32_t codePoint = lead;
     std::uint32_t smallest = 0;
+    if (lead >= 0xF8) return std::nullopt;  // no character starts with F8 to FF
     if (lead >= 0xF0) {
       length = 4;
       codePoint = lead & 0x07U;
