@@ -1,0 +1,203 @@
+# Shared by the end-to-end cases: a temporary install layout, running the real launcher with a
+# watch on the X display, and reading what the recording open tool was given.
+# Expects to run inside tests/support/gnustep-sandbox, with VELQUARIN_E2E_BUNDLE (the built bundle)
+# and VELQUARIN_SERVICE_DOMAIN set by CTest.
+
+set -u
+
+readonly APP_NAME=VelquarinLauncher
+readonly PICKER_TITLE="Selecione seu Flash Player Projector"
+# GNUstep titles every NSAlert window "Alert"; the message itself is drawn inside it.
+readonly ALERT_TITLE="Alert"
+readonly RUN_LIMIT=30 # seconds; a stuck modal panel is killed well before the sandbox's own limit
+
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+expect_eq() { # WHAT EXPECTED ACTUAL
+  [[ "$2" == "$3" ]] || fail "$1: expected [$2], got [$3]"
+}
+
+finish() {
+  if ((failures > 0)); then
+    echo "$failures check(s) failed" >&2
+    exit 1
+  fi
+  echo "all checks passed"
+  exit 0
+}
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
+# A projector installed on the machine itself would be found before the picker is ever shown.
+skip_if_system_projector() {
+  local path
+  for path in "/Applications/Flash Player.app" "/Applications/Adobe Flash Player.app"; do
+    [[ -e "$path" ]] && skip "$path exists on this machine, so the launcher would never ask"
+  done
+  return 0
+}
+
+now_ms() { echo $((${EPOCHREALTIME/./} / 1000)); }
+
+# Lays out R/F/VelquarinLauncher.app; prints R. The launcher looks for a bundled projector in
+# R/player, so R must be the real path that the bundle reports.
+make_layout() {
+  local root
+  root="$(mktemp -d)" && root="$(cd "$root" && pwd -P)" || return 1
+  mkdir -p "$root/F" && cp -R "$VELQUARIN_E2E_BUNDLE" "$root/F/$APP_NAME.app" || return 1
+  echo "$root"
+}
+
+add_projector() { # PATH: an application folder standing in for a projector
+  mkdir -p "$1"
+}
+
+remember_projector() { # PATH: stored the way a pick stores it, before the launcher runs
+  defaults write "$APP_NAME" FlashProjectorPath "$1"
+}
+
+# The stored projector path, or nothing (status 1) when none is stored. `defaults` quotes values
+# holding spaces; the test paths hold no quotes or backslashes, so stripping them is exact.
+stored_projector() {
+  local line value
+  line="$(defaults read "$APP_NAME" FlashProjectorPath 2>/dev/null)" || return 1
+  value="${line#"$APP_NAME FlashProjectorPath "}"
+  [[ "$value" == \'*\' ]] && value="${value:1:${#value}-2}"
+  printf '%s' "$value"
+}
+
+# start_launcher ROOT RECORD [ARGS...]: starts R/F's launcher in the background with the open tool
+# recording into RECORD, and a watch for every window mapped on the display. Sets launcher_pid.
+start_launcher() {
+  local root="$1" record="$2"
+  shift 2
+  watch_log="$(mktemp)"
+  # Without a window manager every top-level window is a child of the root window, so mapping one
+  # is a MapNotify there: nothing can be shown and hidden again between two looks.
+  xev -root -event substructure >"$watch_log" 2>&1 &
+  watch_pid=$!
+  sleep 0.3 # let xev select the events before anything can be mapped
+  launcher_started_ms=$(now_ms)
+  VELQUARIN_OPEN_RECORD="$record" timeout -s KILL "$RUN_LIMIT" \
+    "$root/F/$APP_NAME.app/$APP_NAME" "$@" </dev/null &
+  launcher_pid=$!
+}
+
+# Waits for the launcher started last; sets launcher_status, launcher_ms (run time) and
+# windows_mapped (how many windows it showed).
+wait_launcher() {
+  wait "$launcher_pid"
+  launcher_status=$?
+  launcher_ms=$(($(now_ms) - launcher_started_ms))
+  ((launcher_status == 137)) && fail "the launcher was killed after $RUN_LIMIT s"
+  sleep 0.3 # the last events reach xev
+  kill "$watch_pid" 2>/dev/null
+  wait "$watch_pid" 2>/dev/null
+  windows_mapped=$(grep -c '^MapNotify' "$watch_log")
+  rm -f "$watch_log"
+  echo "launcher ended: status $launcher_status after $launcher_ms ms, $windows_mapped window(s) shown"
+}
+
+# run_launcher ROOT RECORD [ARGS...]: start_launcher and wait_launcher in one.
+run_launcher() {
+  start_launcher "$@"
+  wait_launcher
+}
+
+# Waits (up to SECONDS, default 10) for a visible window with exactly this title; prints its id.
+wait_for_window() {
+  local title="$1" seconds="${2:-10}" id
+  id="$(timeout "$seconds" xdotool search --sync --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)"
+  [[ -n "$id" ]] || return 1
+  echo "$id"
+}
+
+visible_window_titles() {
+  local id
+  for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    xdotool getwindowname "$id" 2>/dev/null
+  done
+}
+
+# Reads RECORD into starts: one element per start of the open tool, its arguments joined by the
+# unit separator (0x1F) so a whole start compares as one string. The tool writes, per start, the
+# argument count and then each argument, each ended by NUL. Waits (up to 5 s) for a record that the
+# tool is still writing, since the launcher may end before its child has written anything.
+starts=()
+read_record() {
+  local record="$1" fields count i joined
+  starts=()
+  for _ in $(seq 50); do
+    [[ -s "$record" ]] && break
+    sleep 0.1
+  done
+  [[ -s "$record" ]] || return 0
+  for _ in $(seq 50); do
+    mapfile -d '' -t fields <"$record"
+    starts=()
+    i=0
+    while ((i < ${#fields[@]})); do
+      count="${fields[i]}"
+      [[ "$count" =~ ^[0-9]+$ ]] || { fail "record is not in the tool's format"; return 1; }
+      ((i + 1 + count <= ${#fields[@]})) || break # still being written
+      joined=""
+      local k
+      for ((k = 1; k <= count; k++)); do
+        joined+="${fields[i + k]}"
+        ((k < count)) && joined+=$'\x1f'
+      done
+      starts+=("$joined")
+      i=$((i + 1 + count))
+    done
+    ((i == ${#fields[@]})) && return 0
+    sleep 0.1
+  done
+  fail "record $record stayed incomplete"
+}
+
+# The one start that a launch with PROJECTOR and TARGET must make.
+expected_start() { # PROJECTOR TARGET
+  printf '%s\x1f%s\x1f%s\x1f%s' "-n" "$1" "--args" "$2"
+}
+
+show_start() { printf '%s' "${1//$'\x1f'/ | }"; }
+
+# expect_started WHAT RECORD PROJECTOR TARGET: the open tool ran exactly once, with exactly these.
+expect_started() {
+  read_record "$2"
+  if ((${#starts[@]} != 1)); then
+    fail "$1: expected one start of the open tool, got ${#starts[@]}"
+    local s
+    for s in "${starts[@]}"; do echo "  start: $(show_start "$s")" >&2; done
+    return
+  fi
+  local expected
+  expected="$(expected_start "$3" "$4")"
+  [[ "${starts[0]}" == "$expected" ]] ||
+    fail "$1: open tool got [$(show_start "${starts[0]}")], expected [$(show_start "$expected")]"
+}
+
+# expect_nothing_started WHAT RECORD: checked once the launcher has ended, with time for a child
+# that it might have started to write.
+expect_nothing_started() {
+  sleep 0.5
+  [[ -e "$2" ]] && {
+    read_record "$2"
+    fail "$1: the open tool was started ${#starts[@]} time(s): $(show_start "${starts[0]:-}")"
+  }
+  return 0
+}
+
+expect_no_launcher_left() { # WHAT ROOT
+  local left
+  left="$(pgrep -f -- "$2/F/$APP_NAME.app/$APP_NAME")" && fail "$1: launcher still running: $left"
+  return 0
+}

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# End-to-end cases of the built launcher: launcher_e2e.bash CASE. CTest runs each case in a
+# gnustep-sandbox of its own; every case starts the real bundle from a temporary R/F/.
+# The cases are called by name (case_NAME), which shellcheck cannot see.
+# shellcheck disable=SC2317
+# shellcheck source=e2e_lib.bash
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.bash"
+
+readonly S="$VELQUARIN_SERVICE_DOMAIN"
+readonly GAME="https://$S/spacemap/preloader.swf"
+
+# A link to the plain game address, which every case below may use as a known good link.
+readonly GAME_LINK="velquarin-local://launch?target=https%3A%2F%2F$S%2Fspacemap%2Fpreloader.swf"
+
+# Started without a link, the launcher waits two seconds for one and leaves.
+case_no_argument() {
+  local root record
+  root="$(make_layout)" && record="$root/record"
+  add_projector "$root/player/Flash Player.app"
+  run_launcher "$root" "$record"
+  expect_eq "exit status" 0 "$launcher_status"
+  ((launcher_ms >= 1500)) || fail "ended $launcher_ms ms after start, before the idle timeout"
+  ((launcher_ms < 15000)) || fail "still running $launcher_ms ms after start"
+  expect_eq "windows shown" 0 "$windows_mapped"
+  expect_nothing_started "no argument" "$record"
+  expect_no_launcher_left "no argument" "$root"
+}
+
+# A rejected link ends the launcher at once and silently, with a projector at hand that a wrongly
+# accepted link would start.
+case_rejected_link() {
+  local root link n=0
+  root="$(make_layout)"
+  add_projector "$root/player/Flash Player.app"
+  local links=(
+    "velquarin-local://launch?target=http%3A%2F%2F$S%2Fspacemap%2Fpreloader.swf"
+    "$GAME_LINK&target=https%3A%2F%2F$S%2Fspacemap%2Fpreloader.swf"
+    "velquarin-local://elsewhere?target=https%3A%2F%2F$S%2Fspacemap%2Fpreloader.swf"
+    "velquarin-local://launch?target=https%3A%2F%2Fevil.example%2Fspacemap%2Fpreloader.swf"
+    "$GAME"
+    ""
+  )
+  for link in "${links[@]}"; do
+    n=$((n + 1))
+    run_launcher "$root" "$root/record.$n" "$link"
+    expect_eq "exit status for [$link]" 0 "$launcher_status"
+    ((launcher_ms < 1500)) || fail "[$link]: ended only $launcher_ms ms after start"
+    expect_eq "windows shown for [$link]" 0 "$windows_mapped"
+    expect_nothing_started "[$link]" "$root/record.$n"
+  done
+  expect_no_launcher_left "rejected links" "$root"
+}
+
+# An accepted link starts the bundled projector through the open tool with the target value as it
+# was decoded once from the link, its own query, escapes and fragment included, and shows nothing.
+case_accepted_link() {
+  local root projector n=0
+  root="$(make_layout)"
+  projector="$root/player/Flash Player.app"
+  add_projector "$projector"
+  local cases=(
+    "velquarin-local://launch?target=https%3A%2F%2F$S%2Fspacemap%2Fpreloader.swf%3Flang%3Dpt-BR%26sid%3Da%252Bb%253D%26x%3D%252541"
+    "$GAME?lang=pt-BR&sid=a%2Bb%3D&x=%2541"
+    "velquarin-local://launch?target=http%3A%2F%2Flocalhost%3A81%2Fspacemap%2Fpreloader.swf%23start"
+    "http://localhost:81/spacemap/preloader.swf#start"
+  )
+  local i
+  for ((i = 0; i < ${#cases[@]}; i += 2)); do
+    n=$((n + 1))
+    run_launcher "$root" "$root/record.$n" "${cases[i]}"
+    expect_eq "exit status for [${cases[i]}]" 0 "$launcher_status"
+    expect_eq "windows shown for [${cases[i]}]" 0 "$windows_mapped"
+    expect_started "[${cases[i]}]" "$root/record.$n" "$projector" "${cases[i + 1]}"
+  done
+  expect_no_launcher_left "accepted links" "$root"
+}
+
+# Only the first command-line argument is a link; the rest are ignored, good links included.
+case_extra_arguments() {
+  local root projector
+  root="$(make_layout)"
+  projector="$root/player/Flash Player.app"
+  add_projector "$projector"
+
+  run_launcher "$root" "$root/record.1" "$GAME_LINK%3Frun%3Dfirst" "$GAME_LINK%3Frun%3Dsecond" extra
+  expect_eq "exit status" 0 "$launcher_status"
+  expect_started "good links" "$root/record.1" "$projector" "$GAME?run=first"
+
+  run_launcher "$root" "$root/record.2" "velquarin-local://launch" "$GAME_LINK"
+  expect_eq "exit status" 0 "$launcher_status"
+  ((launcher_ms < 1500)) || fail "a rejected first link ended only $launcher_ms ms after start"
+  expect_eq "windows shown" 0 "$windows_mapped"
+  expect_nothing_started "a rejected first link before a good one" "$root/record.2"
+  expect_no_launcher_left "extra arguments" "$root"
+}
+
+# The remembered projector comes before the bundled one; one that is gone is passed over silently
+# and stays stored.
+case_remembered_projector() {
+  local root remembered gone
+  root="$(make_layout)"
+  add_projector "$root/player/Flash Player.app"
+  remembered="$root/my apps/Custom Player.app"
+  add_projector "$remembered"
+
+  remember_projector "$remembered"
+  run_launcher "$root" "$root/record.1" "$GAME_LINK"
+  expect_eq "windows shown" 0 "$windows_mapped"
+  expect_started "remembered projector" "$root/record.1" "$remembered" "$GAME"
+
+  gone="$root/gone/Old Player.app"
+  remember_projector "$gone"
+  run_launcher "$root" "$root/record.2" "$GAME_LINK"
+  expect_eq "windows shown" 0 "$windows_mapped"
+  expect_started "remembered projector gone" "$root/record.2" "$root/player/Flash Player.app" "$GAME"
+  expect_eq "stored projector after a run that passed it over" "$gone" "$(stored_projector)"
+  expect_no_launcher_left "remembered projector" "$root"
+}
+
+# Ends a launcher that a case gave up on; a modal panel ignores SIGTERM.
+abandon_launcher() {
+  pkill -KILL -P "$launcher_pid"
+  wait_launcher
+}
+
+# Without any projector the picker asks; cancelled, the launcher says so, stores nothing, starts
+# nothing, and ends once the message is dismissed.
+case_picker_cancelled() {
+  skip_if_system_projector
+  local root record picker alert
+  root="$(make_layout)" && record="$root/record"
+  start_launcher "$root" "$record" "$GAME_LINK"
+  picker="$(wait_for_window "$PICKER_TITLE")" || {
+    fail "no window titled \"$PICKER_TITLE\" appeared"
+    abandon_launcher
+    finish
+  }
+  xdotool windowfocus --sync "$picker" key Escape
+  alert="$(wait_for_window "$ALERT_TITLE")" || {
+    fail "no message box after the picker was cancelled; visible: $(visible_window_titles | paste -sd '|')"
+    abandon_launcher
+    finish
+  }
+  visible_window_titles | grep -qxF "$PICKER_TITLE" && fail "the picker is still shown with the alert"
+  kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher did not wait for the alert"
+  xdotool windowfocus --sync "$alert" key Return
+  wait_launcher
+  expect_eq "exit status" 0 "$launcher_status"
+  local stored
+  stored="$(stored_projector)" && fail "a cancelled pick stored [$stored]"
+  expect_nothing_started "cancelled pick" "$record"
+  expect_no_launcher_left "cancelled pick" "$root"
+}
+
+# Picks the entry at the top of the picker's last browser column, in GNUstep's panel layout at its
+# default size. Typing the entry's own name does not work: the panel's completion opens an
+# application folder as soon as the name is unique, and the field loses what was typed.
+click_first_entry_of_last_column() {
+  local window="$1" X Y WIDTH
+  # shellcheck disable=SC2034 # HEIGHT, SCREEN and WINDOW come along
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + WIDTH * 81 / 100)) $((Y + 127))
+  sleep 0.2
+  # A click without a pause between press and release does not select the cell.
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mouseup 1
+}
+
+# A confirmed pick is started at once and stored; the next run uses it without asking.
+case_picked_projector() {
+  skip_if_system_projector
+  local root picked picker
+  root="$(make_layout)"
+  picked="$root/picked/Meu Projector.app"
+  add_projector "$picked"
+
+  start_launcher "$root" "$root/record.1" "$GAME_LINK"
+  picker="$(wait_for_window "$PICKER_TITLE")" || {
+    fail "no window titled \"$PICKER_TITLE\" appeared"
+    abandon_launcher
+    finish
+  }
+  # Typing a folder's path with a slash opens it in the panel's browser.
+  xdotool windowfocus --sync "$picker" type "$root/picked/"
+  sleep 0.5
+  click_first_entry_of_last_column "$picker"
+  sleep 0.3
+  xdotool key Return
+  wait_launcher
+  expect_eq "exit status" 0 "$launcher_status"
+  expect_started "picked projector" "$root/record.1" "$picked" "$GAME"
+  expect_eq "stored projector" "$picked" "$(stored_projector)"
+
+  run_launcher "$root" "$root/record.2" "$GAME_LINK"
+  expect_eq "exit status of the next run" 0 "$launcher_status"
+  expect_eq "windows shown in the next run" 0 "$windows_mapped"
+  expect_started "next run" "$root/record.2" "$picked" "$GAME"
+  expect_no_launcher_left "picked projector" "$root"
+}
+
+if [[ $# -ne 1 ]] || ! declare -F "case_$1" >/dev/null; then
+  echo "usage: $0 CASE; cases: $(declare -F | sed -n 's/^declare -f case_//p' | paste -sd ' ')" >&2
+  exit 2
+fi
+for tool in xdotool xev defaults; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
+done
+[[ -n "${GNUSTEP_SANDBOX:-}" ]] || { echo "run me inside tests/support/gnustep-sandbox" >&2; exit 2; }
+"case_$1"
+finish
