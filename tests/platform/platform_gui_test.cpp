@@ -477,43 +477,61 @@ TEST_P(LaunchFailure, IsReturnedWithThePlatformsReason) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, LaunchFailure, testing::Values("missing", "not_executable"));
 
-class LaunchSuccess : public PlatformGui, public testing::WithParamInterface<const char*> {};
+// Starts the recorder through the probe and returns the arguments it recorded, escaped, and its
+// "parent-gone" flag. "quit" ends the probe right after the start, "linger" keeps it up meanwhile.
+struct Recorded {
+  std::vector<std::string> arguments;
+  std::string parentGone;
+};
 
-TEST_P(LaunchSuccess, PassesEachArgumentUnchangedWithoutAShell) {
-  const bool quit = std::string(GetParam()) == "quit";
-  const std::vector<std::string> arguments = {
-      "-n",     "/Applications/Flash Player.app",
-      "--args", "https://www.sorvanta.com.br/spacemap/preloader.swf?a=1&b=%41 c=ç ✓",
-      "",       "$HOME * ; `true`",
-  };
-  const fs::path record = scratch("record");
-  std::vector<std::string> args{"launch", GetParam(), VELQUARIN_RECORDER};
+Recorded launchRecorder(const std::string& mode, const std::vector<std::string>& arguments,
+                        const fs::path& record) {
+  std::vector<std::string> args{"launch", mode, VELQUARIN_RECORDER};
   args.insert(args.end(), arguments.begin(), arguments.end());
   Probe probe(args, {"VELQUARIN_RECORD=" + record.string(),
-                     std::string("VELQUARIN_RECORD_AFTER_PARENT=") + (quit ? "1" : "0")});
-  ASSERT_TRUE(probe.finish());
+                     std::string("VELQUARIN_RECORD_AFTER_PARENT=") + (mode == "quit" ? "1" : "0")});
+  Recorded recorded;
+  EXPECT_TRUE(probe.finish());
   EXPECT_TRUE(probe.exitedWith(0)) << probe.output();
   EXPECT_EQ(probe.values("launched-process").size(), 1u) << probe.output();
-  if (!quit) EXPECT_EQ(probe.values("lingered").size(), 1u);
+  if (mode == "linger") EXPECT_EQ(probe.values("lingered").size(), 1u);
 
   // The child writes its record when done (after the probe ended, for "quit").
   const auto deadline = Clock::now() + kProbeLimit;
   while (!fs::exists(record) && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
   std::ifstream in(record);
-  ASSERT_TRUE(in) << "the started program left no record";
-  std::vector<std::string> recorded;
-  std::string parentGone;
+  EXPECT_TRUE(in) << "the started program left no record";
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("arg ", 0) == 0) recorded.push_back(line.substr(4));
-    if (line.rfind("parent-gone ", 0) == 0) parentGone = line.substr(12);
+    if (line.rfind("arg ", 0) == 0) recorded.arguments.push_back(line.substr(4));
+    if (line.rfind("parent-gone ", 0) == 0) recorded.parentGone = line.substr(12);
   }
-  EXPECT_EQ(recorded, escapedAll(arguments));
+  return recorded;
+}
+
+class LaunchSuccess : public PlatformGui, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LaunchSuccess, PassesEachArgumentUnchangedWithoutAShell) {
+  const std::vector<std::string> arguments = {
+      "-n",     "/Applications/Flash Player.app",
+      "--args", "https://www.sorvanta.com.br/spacemap/preloader.swf?a=1&b=%41 c=ç ✓",
+      "",       "$HOME * ; `true`",
+  };
+  const Recorded recorded = launchRecorder(GetParam(), arguments, scratch("record"));
+  EXPECT_EQ(recorded.arguments, escapedAll(arguments));
   // "quit": the child outlived the application that started it.
-  if (quit) EXPECT_EQ(parentGone, "1");
+  if (std::string(GetParam()) == "quit") EXPECT_EQ(recorded.parentGone, "1");
 }
 
 // "quit" ends the application right after the start; "linger" keeps it up while the child ends.
 INSTANTIATE_TEST_SUITE_P(ThenTheApplication, LaunchSuccess, testing::Values("quit", "linger"));
+
+TEST_F(PlatformGui, IllFormedUtf8ArgumentIsRepairedNotDropped) {
+  // Foundation has no string for these bytes; each bad byte becomes U+FFFD, the rest stays.
+  // ("hex:" because GNUstep cannot start with such bytes in its own arguments.)
+  const Recorded recorded =
+      launchRecorder("linger", {"hex:61FF2062", "hex:C328", "ok"}, scratch("record"));
+  EXPECT_EQ(recorded.arguments, escapedAll({"a\xEF\xBF\xBD b", "\xEF\xBF\xBD(", "ok"}));
+}
 
 // --- delayed call ------------------------------------------------------------------------------
 

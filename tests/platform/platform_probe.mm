@@ -93,6 +93,17 @@ std::vector<std::string> splitTypes(const std::string& list) {
   return types;
 }
 
+// "hex:" and hex digits stand for arbitrary bytes: GNUstep cannot start with ill-formed UTF-8 in
+// its own arguments.
+std::string unhex(const std::string& arg) {
+  if (arg.rfind("hex:", 0) != 0) return arg;
+  std::string bytes;
+  for (std::size_t i = 4; i + 1 < arg.size(); i += 2) {
+    bytes.push_back(static_cast<char>(std::stoi(arg.substr(i, 2), nullptr, 16)));
+  }
+  return bytes;
+}
+
 class Probe final : public velquarin::ApplicationDelegate {
  public:
   Probe(PlatformServices& platform, std::vector<std::string> args)
@@ -141,7 +152,7 @@ class Probe final : public velquarin::ApplicationDelegate {
         runPicker({args_[i], args_[i + 1], flag(args_[i + 2], 'f'), flag(args_[i + 2], 'd'),
                    flag(args_[i + 2], 'm'), splitTypes(args_[i + 3])});
       }
-    } else if (scenario == "launch") {  // quit|linger PATH ARGS...
+    } else if (scenario == "launch") {  // quit|linger PATH ARGS... (an ARG may be hex:...)
       launch();
       return;
     } else if (scenario == "delayed") {
@@ -201,7 +212,7 @@ class Probe final : public velquarin::ApplicationDelegate {
 
   void launch() {
     std::vector<std::string> childArgs;
-    if (args_.size() > 4) childArgs.assign(args_.begin() + 4, args_.end());
+    for (std::size_t i = 4; i < args_.size(); ++i) childArgs.push_back(unhex(args_[i]));
     const std::optional<velquarin::ProcessLaunchError> error =
         platform_.launchProcess(arg(3), childArgs);
     if (error) {
