@@ -78,6 +78,7 @@ NSString* toNSString(const std::string& text) {
 std::string toStdString(NSString* string) {
   if (string == nil) return {};
   NSData* bytes = [string dataUsingEncoding:NSUTF8StringEncoding allowLossyConversion:YES];
+  if ([bytes length] == 0) return {};
   return std::string(static_cast<const char*>([bytes bytes]), [bytes length]);
 }
 
@@ -95,7 +96,8 @@ NSArray* toNSArray(const std::vector<std::string>& texts) {
 
 #ifdef GNUSTEP
 // GNUstep's default handler for an uncaught exception opens a modal panel and waits for a click
-// that nobody gives a launcher, so the process would never end. End it the way macOS does.
+// that nobody gives a launcher, so the process would never end. End it the way macOS does, with
+// a crash. (Exceptions in notifications and timers never get here: GNUstep logs and drops them.)
 void endOnUncaughtException(NSException* exception) {
   std::fprintf(stderr, "Uncaught exception %s: %s\n", toStdString([exception name]).c_str(),
                toStdString([exception reason]).c_str());
