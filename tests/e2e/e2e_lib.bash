@@ -1,7 +1,7 @@
 # Shared by the end-to-end cases: a temporary install layout, running the real launcher with a
 # watch on the X display, and reading what the recording open tool was given.
-# Expects to run inside tests/support/gnustep-sandbox, with VELQUARIN_E2E_BUNDLE (the built bundle)
-# and VELQUARIN_SERVICE_DOMAIN set by CTest.
+# Expects to run inside tests/support/gnustep-sandbox, with the environment that CMakeLists.txt
+# gives each case.
 
 set -u
 
