@@ -60,7 +60,6 @@ class ParsedUri {
 struct QueryItem {
   std::string name;                  // decoded
   std::optional<std::string> value;  // decoded; none without "="
-  std::string_view rawValue;
 };
 
 // Items split on "&", name and value on the first "="; uriparser decodes both. Its own query
@@ -72,11 +71,9 @@ std::vector<QueryItem> queryItems(std::string_view query) {
     const std::size_t end = std::min(query.find('&', start), query.size());
     const std::string_view item = query.substr(start, end - start);
     const std::size_t equals = item.find('=');
-    QueryItem parsed{
-        .name = unescapeWithUriparser(item.substr(0, equals)), .value = {}, .rawValue = {}};
+    QueryItem parsed{.name = unescapeWithUriparser(item.substr(0, equals)), .value = {}};
     if (equals != std::string_view::npos) {
-      parsed.rawValue = item.substr(equals + 1);
-      parsed.value = unescapeWithUriparser(parsed.rawValue);
+      parsed.value = unescapeWithUriparser(item.substr(equals + 1));
     }
     items.push_back(std::move(parsed));
     if (end == query.size()) break;
