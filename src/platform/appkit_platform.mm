@@ -30,7 +30,8 @@ std::size_t utf8SequenceLength(const std::string& text, std::size_t at) {
   const unsigned char lead = byte(at);
   if (lead < 0x80) return 1;
   std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+  unsigned char low = 0x80;  // bounds of the second byte
+  unsigned char high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -99,8 +100,8 @@ NSArray* toNSArray(const std::vector<std::string>& texts) {
 // that nobody gives a launcher, so the process would never end. End it the way macOS does, with
 // a crash. (Exceptions in notifications and timers never get here: GNUstep logs and drops them.)
 void endOnUncaughtException(NSException* exception) {
-  std::fprintf(stderr, "Uncaught exception %s: %s\n", toStdString([exception name]).c_str(),
-               toStdString([exception reason]).c_str());
+  (void)std::fprintf(stderr, "Uncaught exception %s: %s\n", toStdString([exception name]).c_str(),
+                     toStdString([exception reason]).c_str());
   std::abort();
 }
 #endif

@@ -38,7 +38,7 @@ class LauncherDelegateTest : public ::testing::Test {
     return platform.launches[0].arguments;
   }
 
-  std::vector<std::string> startArgumentsFor(const std::string& target) const {
+  static std::vector<std::string> startArgumentsFor(const std::string& target) {
     return {"-n", kProjector, "--args", target};
   }
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -23,8 +24,6 @@
 #include <gtest/gtest.h>
 
 #include "probe_text.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -148,9 +147,11 @@ class Probe {
       posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     }
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     std::vector<char*> envp;
+    envp.reserve(env.size() + 1);
     for (const std::string& entry : env) envp.push_back(const_cast<char*>(entry.c_str()));
     envp.push_back(nullptr);
     pid_t pid = -1;
@@ -206,15 +207,13 @@ void typeText(const std::string& text) {
 
 std::vector<std::string> escapedAll(const std::vector<std::string>& texts) {
   std::vector<std::string> out;
+  out.reserve(texts.size());
   for (const std::string& text : texts) out.push_back(escape(text));
   return out;
 }
 
 bool contains(const std::vector<std::string>& values, const std::string& value) {
-  for (const std::string& candidate : values) {
-    if (candidate == value) return true;
-  }
-  return false;
+  return std::ranges::find(values, value) != values.end();
 }
 
 class PlatformGui : public testing::Test {
@@ -292,7 +291,7 @@ TEST_F(PlatformGui, DefaultsLiveInTheSandboxOnly) {
   fs::remove(sandboxDefaults());
   Probe reader({"defaults-get", "FlashProjectorPath"});
   ASSERT_TRUE(reader.finish());
-  EXPECT_EQ(reader.values("missing").size(), 1u) << reader.output();
+  EXPECT_EQ(reader.values("missing").size(), 1U) << reader.output();
 }
 
 // --- bundle, files, arguments ------------------------------------------------------------------
@@ -301,7 +300,7 @@ TEST_F(PlatformGui, BundlePathIsTheApplicationBundle) {
   Probe probe({"bundle"});
   ASSERT_TRUE(probe.finish());
   const std::vector<std::string> paths = probe.values("bundle");
-  ASSERT_EQ(paths.size(), 1u) << probe.output();
+  ASSERT_EQ(paths.size(), 1U) << probe.output();
   EXPECT_EQ(fs::weakly_canonical(paths[0]), fs::weakly_canonical(VELQUARIN_PROBE_BUNDLE));
 }
 
@@ -319,20 +318,23 @@ TEST_F(PlatformGui, FileExistsForFilesAndDirectoriesOnly) {
       {"", false},
   };
   std::vector<std::string> args{"exists"};
+  args.reserve(cases.size() + 1);
   for (const auto& [path, exists] : cases) args.push_back(path);
   Probe probe(args);
   ASSERT_TRUE(probe.finish());
   std::vector<std::string> expected;
-  for (const auto& [path, exists] : cases)
+  expected.reserve(cases.size());
+  for (const auto& [path, exists] : cases) {
     expected.push_back(escape((exists ? "1 " : "0 ") + path));
+  }
   EXPECT_EQ(probe.values("exists"), expected);
 }
 
 TEST_F(PlatformGui, ProcessArgumentsArriveVerbatim) {
   const std::vector<std::string> given = {
       "arguments",
-      "velquarin-local://launch?target=https%3A%2F%2Fwww.sorvanta.com.br%2Fspacemap%2Fpreloader."
-      "swf%3Fa%3D1%26b%3D%2541",
+      std::string("velquarin-local://launch?target=https%3A%2F%2Fwww.sorvanta.com.br%2Fspacemap") +
+          "%2Fpreloader.swf%3Fa%3D1%26b%3D%2541",
       "with spaces & ampersand = equals %41",
       "não-ASCII ✓ 日本",
       "",
@@ -354,7 +356,7 @@ TEST_F(PlatformGui, ArgumentsAreNeverOpenedAsFiles) {
   Probe probe({"idle", "velquarin-local://launch?target=https%3A%2F%2Fx", file.string()});
   ASSERT_TRUE(probe.finish()) << "a panel kept the probe waiting: " << probe.output();
   EXPECT_TRUE(probe.exitedWith(0));
-  EXPECT_EQ(probe.values("launched").size(), 1u);
+  EXPECT_EQ(probe.values("launched").size(), 1U);
   EXPECT_EQ(probe.values("visible-windows"), std::vector<std::string>{"0"}) << probe.output();
   EXPECT_EQ(probe.values("modal-class"), std::vector<std::string>{"none"});
   EXPECT_TRUE(probe.values("open-urls").empty());
@@ -467,7 +469,7 @@ TEST_P(LaunchFailure, IsReturnedWithThePlatformsReason) {
   EXPECT_TRUE(probe.exitedWith(0));
   EXPECT_TRUE(probe.values("launched-process").empty()) << probe.output();
   const std::vector<std::string> reasons = probe.values("launch-error");
-  ASSERT_EQ(reasons.size(), 1u) << probe.output();
+  ASSERT_EQ(reasons.size(), 1U) << probe.output();
   // GNUstep names the path in its reason ("NSTask - launch path (...) not valid").
   EXPECT_NE(reasons[0].find(escape(path.string())), std::string::npos) << reasons[0];
 }
@@ -490,8 +492,8 @@ Recorded launchRecorder(const std::string& mode, const std::vector<std::string>&
   Recorded recorded;
   EXPECT_TRUE(probe.finish());
   EXPECT_TRUE(probe.exitedWith(0)) << probe.output();
-  EXPECT_EQ(probe.values("launched-process").size(), 1u) << probe.output();
-  if (mode == "linger") EXPECT_EQ(probe.values("lingered").size(), 1u);
+  EXPECT_EQ(probe.values("launched-process").size(), 1U) << probe.output();
+  if (mode == "linger") EXPECT_EQ(probe.values("lingered").size(), 1U);
 
   // The child writes its record when done (after the probe ended, for "quit").
   const auto deadline = Clock::now() + kProbeLimit;
@@ -539,7 +541,7 @@ TEST_F(PlatformGui, DelayedCallRunsOnceOnTheMainThreadAndIsReleased) {
   EXPECT_EQ(probe.values("fired-main"), std::vector<std::string>{"1"});
   EXPECT_EQ(probe.values("work-released"), std::vector<std::string>{"1"});
   const std::vector<std::string> after = probe.values("fired-after-ms");
-  ASSERT_EQ(after.size(), 1u);
+  ASSERT_EQ(after.size(), 1U);
   EXPECT_GE(std::stol(after[0]), 295) << "ran before its 300 ms delay";
 }
 

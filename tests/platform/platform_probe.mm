@@ -28,7 +28,7 @@ using velquarin::PlatformServices;
 
 void report(const std::string& tag, const std::string& value = {}) {
   std::printf("%s %s\n", tag.c_str(), velquarin::probe::escape(value).c_str());
-  std::fflush(stdout);
+  (void)std::fflush(stdout);
 }
 
 std::string text(NSString* string) {
@@ -36,18 +36,18 @@ std::string text(NSString* string) {
 }
 
 void endOnUncaughtException(NSException* exception) {
-  std::fprintf(stderr, "PlatformProbe: uncaught %s: %s\n", text([exception name]).c_str(),
-               text([exception reason]).c_str());
+  (void)std::fprintf(stderr, "PlatformProbe: uncaught %s: %s\n", text([exception name]).c_str(),
+                     text([exception reason]).c_str());
   std::_Exit(70);
 }
 
 void collectTexts(NSView* view, std::vector<std::string>& texts) {
-  if ([view isHiddenOrHasHiddenAncestor]) return;
-  if ([view isKindOfClass:[NSTextField class]]) {
+  if ([view isHiddenOrHasHiddenAncestor] == YES) return;
+  if ([view isKindOfClass:[NSTextField class]] == YES) {
     texts.push_back(text([(NSTextField*)view stringValue]));
-  } else if ([view isKindOfClass:[NSButton class]]) {
+  } else if ([view isKindOfClass:[NSButton class]] == YES) {
     texts.push_back("button:" + text([(NSButton*)view title]));
-  } else if ([view isKindOfClass:[NSText class]]) {
+  } else if ([view isKindOfClass:[NSText class]] == YES) {
     texts.push_back(text([(NSText*)view string]));
   }
   for (NSView* subview in [view subviews]) collectTexts(subview, texts);
@@ -63,15 +63,15 @@ void reportModalWindow() {
   }
   report("modal-class", text(NSStringFromClass([window class])));
   report("modal-title", text([window title]));
-  report("modal-visible", [window isVisible] ? "1" : "0");
+  report("modal-visible", [window isVisible] == YES ? "1" : "0");
   std::vector<std::string> texts;
   collectTexts([window contentView], texts);
   for (const std::string& shown : texts) report("modal-text", shown);
-  if ([window isKindOfClass:[NSOpenPanel class]]) {
+  if ([window isKindOfClass:[NSOpenPanel class]] == YES) {
     NSOpenPanel* panel = (NSOpenPanel*)window;
-    report("panel-files", [panel canChooseFiles] ? "1" : "0");
-    report("panel-directories", [panel canChooseDirectories] ? "1" : "0");
-    report("panel-multiple", [panel allowsMultipleSelection] ? "1" : "0");
+    report("panel-files", [panel canChooseFiles] == YES ? "1" : "0");
+    report("panel-directories", [panel canChooseDirectories] == YES ? "1" : "0");
+    report("panel-multiple", [panel allowsMultipleSelection] == YES ? "1" : "0");
     std::string types;
     for (NSString* type in [panel allowedFileTypes])
       types += (types.empty() ? "" : ",") + text(type);
@@ -134,7 +134,7 @@ class Probe final : public velquarin::ApplicationDelegate {
     } else if (scenario == "defaults-set") {  // KEY VALUE terminate|kill
       platform_.setStringForKey(arg(3), arg(2));
       reportStored(arg(2));
-      if (arg(4) == "kill") std::raise(SIGKILL);
+      if (arg(4) == "kill") (void)std::raise(SIGKILL);
     } else if (scenario == "defaults-get") {  // KEY
       reportStored(arg(2));
     } else if (scenario == "bundle") {
@@ -160,7 +160,7 @@ class Probe final : public velquarin::ApplicationDelegate {
       return;
     } else if (scenario == "delayed-in-modal") {  // alert|picker
       platform_.dispatchAfter(300ms, [this] {
-        report("fired-main", [NSThread isMainThread] ? "1" : "0");
+        report("fired-main", [NSThread isMainThread] == YES ? "1" : "0");
         reportModalWindow();
         platform_.terminate();
       });
@@ -182,7 +182,7 @@ class Probe final : public velquarin::ApplicationDelegate {
       // Stays in the event loop for a while, then tells whether anything came up.
       platform_.dispatchAfter(1500ms, [this] {
         int visible = 0;
-        for (NSWindow* window in [NSApp windows]) visible += [window isVisible] ? 1 : 0;
+        for (NSWindow* window in [NSApp windows]) visible += [window isVisible] == YES ? 1 : 0;
         report("visible-windows", std::to_string(visible));
         reportModalWindow();
         platform_.terminate();
@@ -238,7 +238,7 @@ class Probe final : public velquarin::ApplicationDelegate {
     platform_.dispatchAfter(300ms, [this, start, token] {
       ++fired_;
       const auto elapsed = std::chrono::steady_clock::now() - start;
-      report("fired-main", [NSThread isMainThread] ? "1" : "0");
+      report("fired-main", [NSThread isMainThread] == YES ? "1" : "0");
       report(
           "fired-after-ms",
           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));

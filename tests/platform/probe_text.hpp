@@ -18,7 +18,7 @@ inline std::string escape(std::string_view text) {
       out += "\\n";
     } else if (byte < 0x20 || byte == 0x7F) {
       char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      (void)std::snprintf(hex, sizeof hex, "\\x%02X", byte);
       out += hex;
     } else {
       out += c;

@@ -23,7 +23,7 @@ class ProjectorLocation : public ::testing::Test {
   ProjectorLocation() { platform.bundle = "/R/F/Launcher.app"; }
 
   // The user confirms the picker with these paths.
-  void pickPaths(std::vector<std::string> paths) {
+  void pickPaths(const std::vector<std::string>& paths) {
     platform.onOpenPanel = [paths](const OpenPanelRequest&) { return OpenPanelResponse{1, paths}; };
   }
 
