@@ -18,6 +18,18 @@ using testing::kServiceTarget;
 using testing::linkFor;
 using testing::percentEncoded;
 
+// The domain with its first dot written as another character that some parsers fold into a dot.
+std::string withFirstDotAs(std::string domain, std::string_view dot) {
+  domain.replace(domain.find('.'), 1, dot);
+  return domain;
+}
+
+// U+FF41 to U+FF5A fold to a to z.
+std::string withFirstLetterFullwidth(const std::string& domain) {
+  const char fullwidth[] = {'\xEF', '\xBD', static_cast<char>(0x81 + (domain.front() - 'a')), '\0'};
+  return fullwidth + domain.substr(1);
+}
+
 struct AttackCase {
   std::string target;  // decoded value of the one target item
   const char* why;
@@ -43,15 +55,9 @@ TEST(LaunchLinkAttack, HostsThatOtherParsersReadDifferently) {
       {"https://www%2E" + kService + kPath, "escaped dot in the service host"},
       {"https://%77ww." + kService + kPath, "escaped letter in the service host"},
       {"https://" + kService + "%2E" + kPath, "escaped trailing dot"},
-      {"https://sorvanta\xEF\xBC\x8E"
-       "com.br" +
-           kPath,
-       "fullwidth full stop"},
-      {"https://sorvanta\xE3\x80\x82"
-       "com.br" +
-           kPath,
-       "ideographic full stop"},
-      {"https://\xEF\xBD\x93orvanta.com.br" + kPath, "fullwidth letter"},
+      {"https://" + withFirstDotAs(kService, "\xEF\xBC\x8E") + kPath, "fullwidth full stop"},
+      {"https://" + withFirstDotAs(kService, "\xE3\x80\x82") + kPath, "ideographic full stop"},
+      {"https://" + withFirstLetterFullwidth(kService) + kPath, "fullwidth first letter"},
       {"http://localhost\xEF\xBC\x8E" + kPath, "fullwidth dot after localhost"},
       {"http://127.1" + kPath, "IPv4 shorthand"},
       {"http://127.0.1" + kPath, "three fields"},
@@ -148,10 +154,7 @@ TEST(LaunchLinkAttack, BytesOfTheLinkItself) {
       {"velquarin-local://launch?target=" + target + "%20", "escaped space"},
       {"velquarin-local://launch?target=" + target + "%5C", "escaped backslash"},
       {"velquarin-local://launch?target=" + target + "%7C", "escaped bar"},
-      {"velquarin-local://launch\xEF\xBC\x9F"
-       "target=" +
-           target,
-       "fullwidth question mark"},
+      {"velquarin-local://launch\xEF\xBC\x9Ftarget=" + target, "fullwidth question mark"},
       {"velquarin-local://launch?target\xEF\xBC\x9D" + target, "fullwidth equals sign"},
       {"velquarin-local://launch?targ%C3%A9t=" + target, "a name that is not target"},
       {"velquarin-local://launch?target%00=" + target, "NUL in the name"},
