@@ -28,13 +28,6 @@ bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lowerCase) 
                     [](char a, char b) { return toLowerAscii(a) == b; });
 }
 
-bool decodesTo(std::string_view encoded, std::string_view expected) {
-  // Each byte is written as itself or as a three-character escape; cheaper than decoding.
-  if (encoded.size() < expected.size() || encoded.size() > 3 * expected.size()) return false;
-  const auto decoded = percentDecode(encoded);
-  return decoded && *decoded == expected;
-}
-
 bool decodesToText(std::string_view encoded) {
   const auto decoded = percentDecode(encoded);
   return decoded && isValidUtf8(*decoded);
@@ -58,7 +51,7 @@ std::optional<std::string> singleTargetValue(std::string_view query) {
       itemValue = percentDecode(item.substr(equals + 1));
       if (!itemValue || !isValidUtf8(*itemValue)) return std::nullopt;
     }
-    if (decodesTo(item.substr(0, equals), kTargetItemName)) {
+    if (percentDecodesTo(item.substr(0, equals), kTargetItemName)) {
       ++count;
       value = std::move(itemValue);
     }
@@ -106,7 +99,7 @@ bool isAllowedTarget(std::string_view target) {
     port = portValue(*authority.port);
     if (!port) return false;
   }
-  if (!decodesTo(uri->path, kTargetPath)) return false;
+  if (!percentDecodesTo(uri->path, kTargetPath)) return false;
 
   const std::string host = lowerCased(authority.host);
   const HostClass hostClass = classifyHost(host);

@@ -1,38 +1,92 @@
 #include "validation/percent_decoding.hpp"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace velquarin {
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+constexpr std::int8_t kNotHex = -1;
+
+constexpr std::array<std::int8_t, 256> makeHexValues() {
+  std::array<std::int8_t, 256> values{};
+  values.fill(kNotHex);
+  for (std::size_t i = 0; i < 10; ++i) values['0' + i] = static_cast<std::int8_t>(i);
+  for (std::size_t i = 0; i < 6; ++i) {
+    values['a' + i] = static_cast<std::int8_t>(10 + i);
+    values['A' + i] = static_cast<std::int8_t>(10 + i);
+  }
+  return values;
+}
+
+constexpr std::array<std::int8_t, 256> kHexValues = makeHexValues();
+
+// The byte of the escape that starts at `escape` ("%XX"), or -1; `end` bounds the text.
+int escapedByte(const char* escape, const char* end) {
+  if (end - escape < 3) return -1;
+  const int high = kHexValues[static_cast<unsigned char>(escape[1])];
+  const int low = kHexValues[static_cast<unsigned char>(escape[2])];
+  return (high < 0 || low < 0) ? -1 : high * 16 + low;
+}
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080U;
+
+// Whether the eight bytes at `bytes` are all ASCII.
+bool isAsciiWord(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return (word & kHighBits) == 0;
 }
 
 }  // namespace
 
 std::optional<std::string> percentDecode(std::string_view encoded) {
-  std::string decoded;
-  decoded.reserve(encoded.size());
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    if (encoded[i] != '%') {
-      decoded.push_back(encoded[i]);
+  // Decoding never lengthens the text, so one buffer of the encoded size takes it all.
+  std::string decoded(encoded.size(), '\0');
+  char* out = decoded.data();
+  const char* in = encoded.data();
+  const char* const end = in + encoded.size();
+  while (in != end) {
+    if (*in != '%') {
+      *out++ = *in++;
       continue;
     }
-    if (i + 2 >= encoded.size()) return std::nullopt;
-    const int high = hexValue(encoded[i + 1]);
-    const int low = hexValue(encoded[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    decoded.push_back(static_cast<char>(high * 16 + low));
-    i += 2;
+    const int byte = escapedByte(in, end);
+    if (byte < 0) return std::nullopt;
+    *out++ = static_cast<char>(byte);
+    in += 3;
   }
+  decoded.resize(static_cast<std::size_t>(out - decoded.data()));
   return decoded;
+}
+
+bool percentDecodesTo(std::string_view encoded, std::string_view expected) {
+  const char* in = encoded.data();
+  const char* const end = in + encoded.size();
+  std::size_t matched = 0;
+  while (in != end) {
+    int byte = static_cast<unsigned char>(*in);
+    if (byte == '%') {
+      byte = escapedByte(in, end);
+      if (byte < 0) return false;
+      in += 3;
+    } else {
+      ++in;
+    }
+    if (matched == expected.size() || static_cast<char>(byte) != expected[matched]) return false;
+    ++matched;
+  }
+  return matched == expected.size();
 }
 
 bool isValidUtf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
+    if (bytes.size() - i >= 8 && isAsciiWord(bytes.data() + i)) {
+      i += 8;
+      continue;
+    }
     const auto lead = static_cast<unsigned char>(bytes[i]);
     if (lead < 0x80) {
       ++i;
@@ -69,10 +123,17 @@ bool isValidUtf8(std::string_view bytes) {
 
 std::size_t utf16Length(std::string_view validUtf8) {
   std::size_t units = 0;
-  for (char c : validUtf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80) ++units;  // one unit for each character's first byte
-    if (byte >= 0xF0) ++units;           // and a second for a four-byte (non-BMP) character
+  std::size_t i = 0;
+  while (i < validUtf8.size()) {
+    if (validUtf8.size() - i >= 8 && isAsciiWord(validUtf8.data() + i)) {
+      units += 8;
+      i += 8;
+      continue;
+    }
+    // One unit for each character's first byte, and a second for a four-byte (non-BMP) character.
+    const auto byte = static_cast<unsigned char>(validUtf8[i++]);
+    if ((byte & 0xC0) != 0x80) ++units;
+    if (byte >= 0xF0) ++units;
   }
   return units;
 }

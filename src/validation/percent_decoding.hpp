@@ -11,6 +11,9 @@ namespace velquarin {
 // that is not followed by two hex digits.
 std::optional<std::string> percentDecode(std::string_view encoded);
 
+// Whether `encoded` is well formed and decodes to exactly `expected`; builds no string.
+bool percentDecodesTo(std::string_view encoded, std::string_view expected);
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no truncated sequence.
 bool isValidUtf8(std::string_view bytes);
 

@@ -35,34 +35,38 @@ constexpr CharTable makeCharClasses() {
 
 constexpr CharTable kCharClasses = makeCharClasses();
 
-bool hasClass(char c, std::uint8_t classes) {
+constexpr bool hasClass(char c, std::uint8_t classes) {
   return (kCharClasses[static_cast<unsigned char>(c)] & classes) != 0;
 }
 
-// The characters a component may hold besides unreserved ones and percent-escapes.
-struct ComponentRule {
-  bool subDelims;
-  std::string_view extra;
-};
+// Which bytes a component may hold as they are: unreserved characters, sub-delimiters and the
+// component's own extra ones. A "%" is not among them; it must start an escape.
+using ComponentRule = std::array<bool, 256>;
 
-constexpr ComponentRule kUserinfo{true, ":"};
-constexpr ComponentRule kRegName{true, ""};
-constexpr ComponentRule kPath{true, ":@/"};
-constexpr ComponentRule kQueryOrFragment{true, ":@/?"};
+constexpr ComponentRule makeRule(std::string_view extra) {
+  ComponentRule allowed{};
+  for (std::size_t c = 0; c < allowed.size(); ++c) {
+    allowed[c] = hasClass(static_cast<char>(c), kAlpha | kDigit | kUnreservedMark | kSubDelim);
+  }
+  for (char c : extra) allowed[static_cast<unsigned char>(c)] = true;
+  return allowed;
+}
 
-bool isWellFormed(std::string_view part, ComponentRule rule) {
-  for (std::size_t i = 0; i < part.size(); ++i) {
-    const char c = part[i];
-    if (c == '%') {
-      if (i + 2 >= part.size() || !hasClass(part[i + 1], kHex) || !hasClass(part[i + 2], kHex)) {
-        return false;
-      }
-      i += 2;
-    } else if (!(hasClass(c, kAlpha | kDigit | kUnreservedMark) ||
-                 (rule.subDelims && hasClass(c, kSubDelim)) ||
-                 rule.extra.find(c) != std::string_view::npos)) {
-      return false;
+constexpr ComponentRule kUserinfo = makeRule(":");
+constexpr ComponentRule kRegName = makeRule("");
+constexpr ComponentRule kPath = makeRule(":@/");
+constexpr ComponentRule kQueryOrFragment = makeRule(":@/?");
+
+bool isWellFormed(std::string_view part, const ComponentRule& allowed) {
+  const char* c = part.data();
+  const char* const end = c + part.size();
+  while (c != end) {
+    if (allowed[static_cast<unsigned char>(*c)]) {
+      ++c;
+      continue;
     }
+    if (*c != '%' || end - c < 3 || !hasClass(c[1], kHex) || !hasClass(c[2], kHex)) return false;
+    c += 3;
   }
   return true;
 }

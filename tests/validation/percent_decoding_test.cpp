@@ -19,6 +19,22 @@ TEST(PercentDecode, DecodesEachEscapeOnce) {
   }
 }
 
+TEST(PercentDecode, ComparesWithoutDecodingFirst) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"target", true},     {"%74arge%74", true}, {"%74%61%72%67%65%74", true},
+      {"targe", false},                                               // shorter
+      {"targets", false},                                             // longer
+      {"target%00", false}, {"Target", false},    {"targe%", false},  // cut escape at the end
+      {"target%", false},  // a whole match, then a cut escape
+      {"tar%zzget", false}, {"", false},
+  };
+  for (const auto& [encoded, matches] : cases) {
+    EXPECT_EQ(percentDecodesTo(encoded, "target"), matches) << encoded;
+  }
+  EXPECT_TRUE(percentDecodesTo("", ""));
+  EXPECT_FALSE(percentDecodesTo("%41", ""));
+}
+
 TEST(Utf8, AcceptsWellFormedTextOnly) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"plain", true},
@@ -41,6 +57,15 @@ TEST(Utf8, AcceptsWellFormedTextOnly) {
       {"\xC3\x28", false},          // continuation missing
       {"\xE2\x28\xA1", false},      // continuation missing
       {"\xFF", false},
+      // Past, across and after a run of eight ASCII bytes, which is checked as one word.
+      {"12345678\xC3\xA3", true},
+      {"1234567\xC3\xA3", true},
+      {"1234567\xE2\x82\xAC"
+       "12345678",
+       true},
+      {"12345678\xC3", false},
+      {"1234567\xED\xA0\x80", false},
+      {"1234567812345678\x80", false},
   };
   for (const auto& [bytes, valid] : cases) {
     EXPECT_EQ(isValidUtf8(bytes), valid) << ::testing::PrintToString(bytes);
@@ -55,6 +80,13 @@ TEST(Utf8, CountsUtf16Units) {
   EXPECT_EQ(utf16Length("a\xF0\x9F\x98\x80"
                         "b"),
             4U);  // outside the BMP: a surrogate pair
+  // Runs of eight ASCII bytes are counted at once; characters before, across and after them not.
+  EXPECT_EQ(utf16Length("abcdefgh\xF0\x9F\x98\x80ijklmnop"), 18U);
+  EXPECT_EQ(utf16Length("abcdefg\xF0\x9F\x98\x80"), 9U);
+  EXPECT_EQ(utf16Length("\xC3\xA3"
+                        "abcdefgh"
+                        "\xE2\x82\xAC"),
+            10U);
 }
 
 }  // namespace
