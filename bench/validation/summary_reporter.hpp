@@ -1,0 +1,30 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "bench_links.hpp"
+
+namespace velquarin::bench {
+
+// The console output as usual, and afterwards the figures side by side: ours against each peer on
+// every input, and our time per byte across lengths.
+class SummaryReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override;
+
+  // Benchmarks are named "<validator>/<group>/<input>".
+  void printSummary(std::ostream& out, const std::vector<BenchLink>& links,
+                    const std::vector<BenchLink>& scaling) const;
+
+ private:
+  [[nodiscard]] double nanoseconds(const std::string& name) const;
+
+  std::map<std::string, double> medianNanoseconds_;
+};
+
+}  // namespace velquarin::bench

@@ -1,0 +1,116 @@
+#include "uriparser_peer.hpp"
+
+#include <uriparser/Uri.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "peer_rules.hpp"
+
+namespace velquarin::bench {
+namespace {
+
+// Frees what uriparser allocated for a successful parse; it frees a failed one itself.
+class ParsedUri {
+ public:
+  explicit ParsedUri(std::string_view text) {
+    const char* errorPos = nullptr;
+    parsed_ = uriParseSingleUriExA(&uri_, text.data(), text.data() + text.size(), &errorPos) ==
+              URI_SUCCESS;
+  }
+  ParsedUri(const ParsedUri&) = delete;
+  ParsedUri& operator=(const ParsedUri&) = delete;
+  ParsedUri(ParsedUri&&) = delete;
+  ParsedUri& operator=(ParsedUri&&) = delete;
+  ~ParsedUri() {
+    if (parsed_) uriFreeUriMembersA(&uri_);
+  }
+
+  [[nodiscard]] const UriUriA* get() const { return parsed_ ? &uri_ : nullptr; }
+
+ private:
+  UriUriA uri_{};
+  bool parsed_ = false;
+};
+
+std::string_view viewOf(const UriTextRangeA& range) {
+  if (range.first == nullptr) return {};
+  return {range.first, static_cast<std::size_t>(range.afterLast - range.first)};
+}
+
+bool isPresent(const UriTextRangeA& range) { return range.first != nullptr; }
+
+// uriparser's percent-decoding, "+" left alone. It decodes in place into a NUL-terminated buffer
+// and says where the result ends, so an escaped NUL does not cut the text short.
+std::string unescaped(std::string_view text) {
+  std::string buffer(text);
+  const char* end = uriUnescapeInPlaceExA(buffer.data(), URI_FALSE, URI_BR_DONT_TOUCH);
+  buffer.resize(static_cast<std::size_t>(end - buffer.data()));
+  return buffer;
+}
+
+// The query is split by hand: uriDissectQueryMallocExA hands back NUL-terminated strings, which
+// an escaped NUL would cut.
+std::optional<std::string> singleTargetValue(std::string_view query) {
+  int count = 0;
+  std::optional<std::string> target;
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    const std::size_t end = std::min(query.find('&', start), query.size());
+    const std::string_view item = query.substr(start, end - start);
+    start = end + 1;
+    const std::size_t equals = item.find('=');
+    std::optional<std::string> value;
+    if (equals != std::string_view::npos) {
+      value = unescaped(item.substr(equals + 1));
+      if (!isText(*value)) return std::nullopt;
+    }
+    if (unescaped(item.substr(0, equals)) == kTargetItemName) {
+      ++count;
+      target = std::move(value);
+    }
+  }
+  if (count != 1) return std::nullopt;
+  return target;
+}
+
+// The segments joined again, with the "/" that an authority puts in front of them.
+std::string decodedPath(const UriUriA& uri) {
+  if (uri.pathHead == nullptr) return {};
+  const char* first = uri.pathHead->text.first;
+  const char* last = uri.pathTail->text.afterLast;
+  return "/" + unescaped({first, static_cast<std::size_t>(last - first)});
+}
+
+}  // namespace
+
+LaunchVerdict judgeWithUriparser(std::string_view link) {
+  const ParsedUri parsed(link);
+  const UriUriA* uri = parsed.get();
+  if (uri == nullptr || !isPresent(uri->hostText) || !isPresent(uri->query)) return {};
+  if (!isLaunchAddress(viewOf(uri->scheme), viewOf(uri->hostText))) return {};
+  if (isPresent(uri->userInfo) && !isText(unescaped(viewOf(uri->userInfo)))) return {};
+
+  auto target = singleTargetValue(viewOf(uri->query));
+  if (!target || !fitsTargetLimit(*target)) return {};
+
+  const ParsedUri parsedTarget(*target);
+  const UriUriA* targetUri = parsedTarget.get();
+  if (targetUri == nullptr || !isPresent(targetUri->hostText)) return {};
+  // uriparser hands back an IP literal without its brackets; none is ever allowed.
+  if (targetUri->hostData.ip6 != nullptr || isPresent(targetUri->hostData.ipFuture)) return {};
+  const std::string path = decodedPath(*targetUri);
+  const TargetParts parts{
+      .scheme = viewOf(targetUri->scheme),
+      .host = viewOf(targetUri->hostText),
+      .port = isPresent(targetUri->portText) ? std::optional(viewOf(targetUri->portText))
+                                             : std::nullopt,
+      .hasUserinfo = isPresent(targetUri->userInfo),
+      .decodedPath = path,
+  };
+  if (!isAllowedTarget(parts)) return {};
+  return LaunchVerdict{.accepted = true, .target = std::move(*target)};
+}
+
+}  // namespace velquarin::bench
