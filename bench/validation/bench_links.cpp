@@ -1,8 +1,7 @@
 #include "bench_links.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
+#include <cstdint>
 #include <string_view>
 
 #include "validation/service_domain.hpp"
@@ -16,6 +15,21 @@ std::string gameAddress(std::string_view path = "/spacemap/preloader.swf") {
   return "https://" + std::string(kServiceDomain) + std::string(path);
 }
 
+std::string escaped(char c) {
+  static constexpr std::string_view kDigits = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(c);
+  return {'%', kDigits[byte >> 4U], kDigits[byte & 0xFU]};
+}
+
+std::string hex32(std::uint32_t value) {
+  static constexpr std::string_view kDigits = "0123456789abcdef";
+  std::string text(8, '0');
+  for (auto digit = text.rbegin(); digit != text.rend(); ++digit, value >>= 4U) {
+    *digit = kDigits[value & 0xFU];
+  }
+  return text;
+}
+
 // As a web page writes it with encodeURIComponent.
 std::string componentEncoded(std::string_view text) {
   static constexpr std::string_view kKept = "-_.!~*'()";
@@ -26,9 +40,7 @@ std::string componentEncoded(std::string_view text) {
     if (alphanumeric || kKept.find(c) != std::string_view::npos) {
       out.push_back(c);
     } else {
-      std::array<char, 4> escape{};
-      std::snprintf(escape.data(), escape.size(), "%%%02X", static_cast<unsigned char>(c));
-      out += escape.data();
+      out += escaped(c);
     }
   }
   return out;
@@ -36,22 +48,16 @@ std::string componentEncoded(std::string_view text) {
 
 std::string fullyEncoded(std::string_view text) {
   std::string out;
-  for (const char c : text) {
-    std::array<char, 4> escape{};
-    std::snprintf(escape.data(), escape.size(), "%%%02X", static_cast<unsigned char>(c));
-    out += escape.data();
-  }
+  for (const char c : text) out += escaped(c);
   return out;
 }
 
 // The game address with a query of session-like items, exactly `units` long (ASCII only).
 std::string targetWithQuery(std::size_t units) {
   std::string target = gameAddress() + "?lang=pt-BR&server=br1";
-  for (unsigned item = 0; target.size() < units; ++item) {
-    std::array<char, 40> text{};
-    std::snprintf(text.data(), text.size(), "&k%u=%08x%08x", item, item * 2654435761U,
-                  item ^ 0x5bd1e995U);
-    target += text.data();
+  for (std::uint32_t item = 0; target.size() < units; ++item) {
+    target +=
+        "&k" + std::to_string(item) + "=" + hex32(item * 2654435761U) + hex32(item ^ 0x5bd1e995U);
   }
   target.resize(units);
   // A cut may leave a lone "&" or "=" at the end; still a valid query either way.

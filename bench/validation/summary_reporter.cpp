@@ -11,7 +11,7 @@ namespace {
 
 std::string formatted(const char* format, double value) {
   std::array<char, 32> text{};
-  std::snprintf(text.data(), text.size(), format, value);
+  (void)std::snprintf(text.data(), text.size(), format, value);
   return text.data();
 }
 

@@ -7,27 +7,27 @@
 namespace velquarin {
 namespace {
 
-constexpr std::int8_t kNotHex = -1;
+constexpr std::uint8_t kNotHex = 0xFF;
 
-constexpr std::array<std::int8_t, 256> makeHexValues() {
-  std::array<std::int8_t, 256> values{};
+constexpr std::array<std::uint8_t, 256> makeHexValues() {
+  std::array<std::uint8_t, 256> values{};
   values.fill(kNotHex);
-  for (std::size_t i = 0; i < 10; ++i) values['0' + i] = static_cast<std::int8_t>(i);
+  for (std::size_t i = 0; i < 10; ++i) values['0' + i] = static_cast<std::uint8_t>(i);
   for (std::size_t i = 0; i < 6; ++i) {
-    values['a' + i] = static_cast<std::int8_t>(10 + i);
-    values['A' + i] = static_cast<std::int8_t>(10 + i);
+    values['a' + i] = static_cast<std::uint8_t>(10 + i);
+    values['A' + i] = static_cast<std::uint8_t>(10 + i);
   }
   return values;
 }
 
-constexpr std::array<std::int8_t, 256> kHexValues = makeHexValues();
+constexpr std::array<std::uint8_t, 256> kHexValues = makeHexValues();
 
 // The byte of the escape that starts at `escape` ("%XX"), or -1; `end` bounds the text.
 int escapedByte(const char* escape, const char* end) {
   if (end - escape < 3) return -1;
-  const int high = kHexValues[static_cast<unsigned char>(escape[1])];
-  const int low = kHexValues[static_cast<unsigned char>(escape[2])];
-  return (high < 0 || low < 0) ? -1 : high * 16 + low;
+  const std::uint8_t high = kHexValues[static_cast<unsigned char>(escape[1])];
+  const std::uint8_t low = kHexValues[static_cast<unsigned char>(escape[2])];
+  return (high == kNotHex || low == kNotHex) ? -1 : high * 16 + low;
 }
 
 constexpr std::uint64_t kHighBits = 0x8080808080808080U;
