@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    fputs("usage: exec-open-tool PROJECTOR TARGET\n", stderr);
+    (void)fputs("usage: exec-open-tool PROJECTOR TARGET\n", stderr);
     return 64;
   }
   char* arguments[] = {VELQUARIN_OPEN_TOOL, "-n", argv[1], "--args", argv[2], NULL};

@@ -21,15 +21,15 @@ int main(int argc, char** argv) {
   }
   const char* stamp_path = getenv("VELQUARIN_BENCH_STAMP");
   if (stamp_path == NULL || stamp_path[0] == '\0') {
-    fputs("stamp-open-tool: VELQUARIN_BENCH_STAMP is not set; refusing to write anywhere\n",
-          stderr);
+    (void)fputs("stamp-open-tool: VELQUARIN_BENCH_STAMP is not set; refusing to write anywhere\n",
+                stderr);
     return 64;
   }
 
   char head[64];
   const int head_length =
       snprintf(head, sizeof head, "%" PRIu64 "%c%d%c",
-               (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec, '\0', argc - 1, '\0');
+               (uint64_t)now.tv_sec * 1000000000U + (uint64_t)now.tv_nsec, '\0', argc - 1, '\0');
   if (head_length < 0 || (size_t)head_length >= sizeof head) return 70;
   size_t length = (size_t)head_length;
   for (int i = 1; i < argc; ++i) length += strlen(argv[i]) + 1;
@@ -46,12 +46,12 @@ int main(int argc, char** argv) {
   // One write on an O_APPEND file, so two starts cannot interleave their records.
   const int fd = open(stamp_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) {
-    fprintf(stderr, "stamp-open-tool: %s: %s\n", stamp_path, strerror(errno));
+    (void)fprintf(stderr, "stamp-open-tool: %s: %s\n", stamp_path, strerror(errno));
     return 74;
   }
   const ssize_t written = write(fd, record, length);
   if (written < 0 || (size_t)written != length || close(fd) != 0) {
-    fprintf(stderr, "stamp-open-tool: cannot write %s\n", stamp_path);
+    (void)fprintf(stderr, "stamp-open-tool: cannot write %s\n", stamp_path);
     return 74;
   }
   free(record);
