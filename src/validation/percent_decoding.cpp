@@ -1,6 +1,7 @@
 #include "validation/percent_decoding.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -39,23 +40,45 @@ bool isAsciiWord(const char* bytes) {
   return (word & kHighBits) == 0;
 }
 
+// How many of the eight bytes of `word`, in memory order, come before the first "%".
+std::size_t plainBytesAtStart(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101U;
+  const std::uint64_t zeroAtPercent = word ^ (kOnes * '%');
+  // The high bit of each zero byte; a byte after the first zero may be marked wrongly, never one
+  // before it, so the first mark is exact.
+  const std::uint64_t marks = (zeroAtPercent - kOnes) & ~zeroAtPercent & kHighBits;
+  const int bits = std::endian::native == std::endian::little ? std::countr_zero(marks)
+                                                              : std::countl_zero(marks);
+  return static_cast<std::size_t>(bits) / 8;
+}
+
 }  // namespace
 
 std::optional<std::string> percentDecode(std::string_view encoded) {
-  // Decoding never lengthens the text, so one buffer of the encoded size takes it all.
+  // Decoding never lengthens the text, so one buffer of the encoded size takes it all, and `out`
+  // never runs ahead of `in`: a whole word stored at `out` stays inside the buffer.
   std::string decoded(encoded.size(), '\0');
   char* out = decoded.data();
   const char* in = encoded.data();
   const char* const end = in + encoded.size();
   while (in != end) {
-    if (*in != '%') {
+    if (*in == '%') {
+      const int byte = escapedByte(in, end);
+      if (byte < 0) return std::nullopt;
+      *out++ = static_cast<char>(byte);
+      in += 3;
+    } else if (end - in >= 8) {
+      // Plain bytes go a word at a time, up to the next "%"; what was stored past it is
+      // overwritten next.
+      std::uint64_t word = 0;
+      std::memcpy(&word, in, sizeof word);
+      std::memcpy(out, &word, sizeof word);
+      const std::size_t run = plainBytesAtStart(word);
+      in += run;
+      out += run;
+    } else {
       *out++ = *in++;
-      continue;
     }
-    const int byte = escapedByte(in, end);
-    if (byte < 0) return std::nullopt;
-    *out++ = static_cast<char>(byte);
-    in += 3;
   }
   decoded.resize(static_cast<std::size_t>(out - decoded.data()));
   return decoded;

@@ -19,6 +19,30 @@ TEST(PercentDecode, DecodesEachEscapeOnce) {
   }
 }
 
+// Plain runs are copied eight bytes at a time; escapes before, inside, across and right after
+// such a word, and at the very end, must come out as they do one byte at a time.
+TEST(PercentDecode, EscapesAnywhereAroundWholeWords) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"abcdefgh", "abcdefgh"},
+      {"abcdefghijklmnopq", "abcdefghijklmnopq"},
+      {"%41bcdefghij", "Abcdefghij"},
+      {"abcdefg%41", "abcdefgA"},
+      {"abcdefgh%41", "abcdefghA"},
+      {"abcdefghijklmno%41", "abcdefghijklmnoA"},
+      {"abc%41defghijk%42lmnopqrst%43", "abcAdefghijkBlmnopqrstC"},
+      {"%41%42%43%44%45%46%47%48%49", "ABCDEFGHI"},
+      {"abcdefghijklmnop%25%2541", "abcdefghijklmnop%%41"},
+      {"abcdefgh%00ijklmnop", std::string("abcdefgh") + '\0' + "ijklmnop"},
+  };
+  for (const auto& [encoded, decoded] : cases) {
+    EXPECT_EQ(percentDecode(encoded), decoded) << encoded;
+  }
+  for (const char* bad : {"abcdefghijklmno%", "abcdefghijklmn%4", "abcdefg%zzhijklmnop",
+                          "abcdefghijklmnop%4g", "%41%42%43%44%45%46%47%4"}) {
+    EXPECT_FALSE(percentDecode(bad)) << bad;
+  }
+}
+
 TEST(PercentDecode, ComparesWithoutDecodingFirst) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"target", true},     {"%74arge%74", true}, {"%74%61%72%67%65%74", true},
