@@ -44,12 +44,14 @@ double SummaryReporter::nanoseconds(const std::string& name) const {
 
 void SummaryReporter::printSummary(std::ostream& out, const std::vector<BenchLink>& links,
                                    const std::vector<BenchLink>& scaling) const {
-  out << "\nValidators on the same links (median CPU time per link)\n"
-      << "input                      bytes    ours ns  boost_url ns  uriparser ns"
-         "  ours/faster peer  ours MB/s\n";
+  constexpr std::size_t kLongInput = 1024;  // bytes; below it a rate says little
+  out << "\nValidators on the same links (median CPU time per link; MB/s on the long ones)\n"
+      << "input                    bytes  ours ns  boost_url ns  uriparser ns"
+         "  ours/boost_url  ours/uriparser  ours MB/s  boost_url MB/s  uriparser MB/s\n";
   double worstRatio = 0;
   std::string worstInput;
   for (const BenchLink& link : links) {
+    const auto bytes = static_cast<double>(link.link.size());
     const double ours = nanoseconds("ours/links/" + link.name);
     const double boost = nanoseconds("boost_url/links/" + link.name);
     const double uriparser = nanoseconds("uriparser/links/" + link.name);
@@ -58,28 +60,43 @@ void SummaryReporter::printSummary(std::ostream& out, const std::vector<BenchLin
       worstRatio = ratio;
       worstInput = link.name;
     }
-    out << link.name << std::string(25 - std::min<std::size_t>(25, link.name.size()), ' ')
-        << padded(std::to_string(link.link.size()), 7) << padded(formatted("%.0f", ours), 11)
+    // Bytes per nanosecond times a thousand is megabytes per second.
+    const auto rate = [&](double nanoseconds) {
+      return link.link.size() < kLongInput ? std::string("-")
+                                           : formatted("%.0f", bytes * 1e3 / nanoseconds);
+    };
+    out << link.name << std::string(23 - std::min<std::size_t>(23, link.name.size()), ' ')
+        << padded(std::to_string(link.link.size()), 7) << padded(formatted("%.0f", ours), 9)
         << padded(formatted("%.0f", boost), 14) << padded(formatted("%.0f", uriparser), 14)
-        << padded(formatted("%.2f", ratio), 18)
-        << padded(formatted("%.0f", static_cast<double>(link.link.size()) * 1e3 / ours), 11)
-        << '\n';
+        << padded(formatted("%.2f", ours / boost), 16)
+        << padded(formatted("%.2f", ours / uriparser), 16) << padded(rate(ours), 11)
+        << padded(rate(boost), 16) << padded(rate(uriparser), 16) << '\n';
   }
   out << "Target, ours at most 0.50 of the faster peer on every input: "
       << (worstRatio <= 0.5 ? "met" : "missed") << " (worst " << formatted("%.2f", worstRatio)
       << ", " << worstInput << ")\n";
 
   out << "\nTime per byte across lengths (accepted links, median CPU time)\n"
-      << "bytes    ours ns  ns/byte  boost_url ns/byte  uriparser ns/byte\n";
+      << "bytes  ours ns  ours ns/byte  each further byte  boost_url ns/byte  uriparser ns/byte\n";
   double first = 0;
   double last = 0;
+  double previousBytes = 0;
+  double previousNanoseconds = 0;
   for (const BenchLink& link : scaling) {
     const auto bytes = static_cast<double>(link.link.size());
-    const double perByte = nanoseconds("ours/scaling/" + link.name) / bytes;
+    const double ours = nanoseconds("ours/scaling/" + link.name);
+    const double perByte = ours / bytes;
     if (first == 0) first = perByte;
     last = perByte;
-    out << padded(std::to_string(link.link.size()), 5)
-        << padded(formatted("%.0f", perByte * bytes), 11) << padded(formatted("%.2f", perByte), 9)
+    // What the bytes added since the shorter link cost each: flat when the check is linear.
+    const std::string further =
+        previousBytes == 0
+            ? std::string("-")
+            : formatted("%.2f", (ours - previousNanoseconds) / (bytes - previousBytes));
+    previousBytes = bytes;
+    previousNanoseconds = ours;
+    out << padded(std::to_string(link.link.size()), 5) << padded(formatted("%.0f", ours), 9)
+        << padded(formatted("%.2f", perByte), 14) << padded(further, 19)
         << padded(formatted("%.2f", nanoseconds("boost_url/scaling/" + link.name) / bytes), 19)
         << padded(formatted("%.2f", nanoseconds("uriparser/scaling/" + link.name) / bytes), 19)
         << '\n';

@@ -91,8 +91,14 @@ int main(int argc, char** argv) {
 
   registerGroup("links", links);
   registerGroup("scaling", scaling);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Repetitions of all benchmarks in random order, so that the machine's drift in speed falls on
+  // every validator alike instead of on whichever ran at the time. Later arguments may undo it.
+  std::vector<char*> arguments(argv, argv + argc);
+  std::string interleaved = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, interleaved.data());
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
   velquarin::bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printSummary(std::cout, links, scaling);
