@@ -7,32 +7,10 @@
 #include <string>
 
 #include "peer_rules.hpp"
+#include "uriparser_parse.hpp"
 
 namespace velquarin::bench {
 namespace {
-
-// Frees what uriparser allocated for a successful parse; it frees a failed one itself.
-class ParsedUri {
- public:
-  explicit ParsedUri(std::string_view text) {
-    const char* errorPos = nullptr;
-    parsed_ = uriParseSingleUriExA(&uri_, text.data(), text.data() + text.size(), &errorPos) ==
-              URI_SUCCESS;
-  }
-  ParsedUri(const ParsedUri&) = delete;
-  ParsedUri& operator=(const ParsedUri&) = delete;
-  ParsedUri(ParsedUri&&) = delete;
-  ParsedUri& operator=(ParsedUri&&) = delete;
-  ~ParsedUri() {
-    if (parsed_) uriFreeUriMembersA(&uri_);
-  }
-
-  [[nodiscard]] const UriUriA* get() const { return parsed_ ? &uri_ : nullptr; }
-
- private:
-  UriUriA uri_{};
-  bool parsed_ = false;
-};
 
 std::string_view viewOf(const UriTextRangeA& range) {
   if (range.first == nullptr) return {};
@@ -86,7 +64,7 @@ std::string decodedPath(const UriUriA& uri) {
 }  // namespace
 
 LaunchVerdict judgeWithUriparser(std::string_view link) {
-  const ParsedUri parsed(link);
+  const UriparserParse parsed(link);
   const UriUriA* uri = parsed.get();
   if (uri == nullptr || !isPresent(uri->hostText) || !isPresent(uri->query)) return {};
   if (!isLaunchAddress(viewOf(uri->scheme), viewOf(uri->hostText))) return {};
@@ -95,7 +73,7 @@ LaunchVerdict judgeWithUriparser(std::string_view link) {
   auto target = singleTargetValue(viewOf(uri->query));
   if (!target || !fitsTargetLimit(*target)) return {};
 
-  const ParsedUri parsedTarget(*target);
+  const UriparserParse parsedTarget(*target);
   const UriUriA* targetUri = parsedTarget.get();
   if (targetUri == nullptr || !isPresent(targetUri->hostText)) return {};
   // uriparser hands back an IP literal without its brackets; none is ever allowed.

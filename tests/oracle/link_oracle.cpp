@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "uriparser_parse.hpp"
 #include "validation/service_domain.hpp"
 
 namespace velquarin::oracle {
@@ -33,29 +34,6 @@ std::optional<std::string> textOf(const UriTextRangeA& range) {
   if (range.first == nullptr) return std::nullopt;
   return std::string(range.first, range.afterLast);
 }
-
-// Owns what uriparser allocated for a successful parse; it frees a failed one itself.
-class ParsedUri {
- public:
-  explicit ParsedUri(std::string_view text) {
-    const char* errorPos = nullptr;
-    parsed_ = uriParseSingleUriExA(&uri_, text.data(), text.data() + text.size(), &errorPos) ==
-              URI_SUCCESS;
-  }
-  ParsedUri(const ParsedUri&) = delete;
-  ParsedUri& operator=(const ParsedUri&) = delete;
-  ParsedUri(ParsedUri&&) = delete;
-  ParsedUri& operator=(ParsedUri&&) = delete;
-  ~ParsedUri() {
-    if (parsed_) uriFreeUriMembersA(&uri_);
-  }
-
-  [[nodiscard]] const UriUriA* get() const { return parsed_ ? &uri_ : nullptr; }
-
- private:
-  UriUriA uri_{};
-  bool parsed_ = false;
-};
 
 struct QueryItem {
   std::string name;                  // decoded
@@ -192,7 +170,7 @@ OracleVerdict rejected(std::string reason) {
 }  // namespace
 
 std::optional<UriparserReading> readWithUriparser(std::string_view text) {
-  const ParsedUri parsed(text);
+  const UriparserParse parsed(text);
   if (parsed.get() == nullptr) return std::nullopt;
   const UriUriA& uri = *parsed.get();
   // uriparser also takes relative references; a launch link and a target need a scheme.

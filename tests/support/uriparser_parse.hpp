@@ -1,0 +1,36 @@
+#pragma once
+
+// One uriparser parse, freed with its owner. Shared by the oracle and the benchmark's peer; the
+// launcher never uses uriparser.
+
+#include <uriparser/Uri.h>
+
+#include <string_view>
+
+namespace velquarin {
+
+class UriparserParse {
+ public:
+  explicit UriparserParse(std::string_view text) {
+    const char* errorPos = nullptr;
+    parsed_ = uriParseSingleUriExA(&uri_, text.data(), text.data() + text.size(), &errorPos) ==
+              URI_SUCCESS;
+  }
+  UriparserParse(const UriparserParse&) = delete;
+  UriparserParse& operator=(const UriparserParse&) = delete;
+  UriparserParse(UriparserParse&&) = delete;
+  UriparserParse& operator=(UriparserParse&&) = delete;
+  // uriparser frees a failed parse itself.
+  ~UriparserParse() {
+    if (parsed_) uriFreeUriMembersA(&uri_);
+  }
+
+  // None when the text is not a URI with a scheme.
+  [[nodiscard]] const UriUriA* get() const { return parsed_ ? &uri_ : nullptr; }
+
+ private:
+  UriUriA uri_{};
+  bool parsed_ = false;
+};
+
+}  // namespace velquarin
