@@ -7,7 +7,7 @@
 #include <string>
 
 #include "peer_rules.hpp"
-#include "uriparser_parse.hpp"
+#include "uriparser_support.hpp"
 
 namespace velquarin::bench {
 namespace {
@@ -18,15 +18,6 @@ std::string_view viewOf(const UriTextRangeA& range) {
 }
 
 bool isPresent(const UriTextRangeA& range) { return range.first != nullptr; }
-
-// uriparser's percent-decoding, "+" left alone. It decodes in place into a NUL-terminated buffer
-// and says where the result ends, so an escaped NUL does not cut the text short.
-std::string unescaped(std::string_view text) {
-  std::string buffer(text);
-  const char* end = uriUnescapeInPlaceExA(buffer.data(), URI_FALSE, URI_BR_DONT_TOUCH);
-  buffer.resize(static_cast<std::size_t>(end - buffer.data()));
-  return buffer;
-}
 
 // The query is split by hand: uriDissectQueryMallocExA hands back NUL-terminated strings, which
 // an escaped NUL would cut.
@@ -41,10 +32,10 @@ std::optional<std::string> singleTargetValue(std::string_view query) {
     const std::size_t equals = item.find('=');
     std::optional<std::string> value;
     if (equals != std::string_view::npos) {
-      value = unescaped(item.substr(equals + 1));
+      value = unescapeWithUriparser(item.substr(equals + 1));
       if (!isText(*value)) return std::nullopt;
     }
-    if (unescaped(item.substr(0, equals)) == kTargetItemName) {
+    if (unescapeWithUriparser(item.substr(0, equals)) == kTargetItemName) {
       ++count;
       target = std::move(value);
     }
@@ -58,7 +49,7 @@ std::string decodedPath(const UriUriA& uri) {
   if (uri.pathHead == nullptr) return {};
   const char* first = uri.pathHead->text.first;
   const char* last = uri.pathTail->text.afterLast;
-  return "/" + unescaped({first, static_cast<std::size_t>(last - first)});
+  return "/" + unescapeWithUriparser({first, static_cast<std::size_t>(last - first)});
 }
 
 }  // namespace
@@ -68,7 +59,7 @@ LaunchVerdict judgeWithUriparser(std::string_view link) {
   const UriUriA* uri = parsed.get();
   if (uri == nullptr || !isPresent(uri->hostText) || !isPresent(uri->query)) return {};
   if (!isLaunchAddress(viewOf(uri->scheme), viewOf(uri->hostText))) return {};
-  if (isPresent(uri->userInfo) && !isText(unescaped(viewOf(uri->userInfo)))) return {};
+  if (isPresent(uri->userInfo) && !isText(unescapeWithUriparser(viewOf(uri->userInfo)))) return {};
 
   auto target = singleTargetValue(viewOf(uri->query));
   if (!target || !fitsTargetLimit(*target)) return {};

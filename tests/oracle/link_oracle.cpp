@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "uriparser_parse.hpp"
+#include "uriparser_support.hpp"
 #include "validation/service_domain.hpp"
 
 namespace velquarin::oracle {
@@ -191,13 +191,6 @@ std::optional<UriparserReading> readWithUriparser(std::string_view text) {
     reading.path += textOf(segment->text).value_or("");
   }
   return reading;
-}
-
-std::string unescapeWithUriparser(std::string_view text) {
-  std::string buffer(text);  // NUL-terminated, as uriparser expects; text itself holds no NUL
-  const char* end = uriUnescapeInPlaceExA(buffer.data(), URI_FALSE, URI_BR_DONT_TOUCH);
-  buffer.resize(static_cast<std::size_t>(end - buffer.data()));
-  return buffer;
 }
 
 std::optional<std::size_t> utf16Units(std::string_view text) {

@@ -24,9 +24,6 @@ struct UriparserReading {
 
 std::optional<UriparserReading> readWithUriparser(std::string_view text);
 
-// uriparser's percent-decoding; "+" stays "+".
-std::string unescapeWithUriparser(std::string_view text);
-
 // UTF-16 length of text that is valid UTF-8; none when it is not.
 std::optional<std::size_t> utf16Units(std::string_view text);
 

@@ -1,10 +1,11 @@
 #pragma once
 
-// One uriparser parse, freed with its owner. Shared by the oracle and the benchmark's peer; the
-// launcher never uses uriparser.
+// uriparser's parse and decoding, for the oracle and the benchmark's peer; the launcher never
+// uses uriparser.
 
 #include <uriparser/Uri.h>
 
+#include <string>
 #include <string_view>
 
 namespace velquarin {
@@ -32,5 +33,14 @@ class UriparserParse {
   UriUriA uri_{};
   bool parsed_ = false;
 };
+
+// uriparser's percent-decoding, "+" left alone. It decodes in place into a NUL-terminated buffer
+// and says where the result ends, so an escaped NUL does not cut the text short.
+inline std::string unescapeWithUriparser(std::string_view text) {
+  std::string buffer(text);
+  const char* end = uriUnescapeInPlaceExA(buffer.data(), URI_FALSE, URI_BR_DONT_TOUCH);
+  buffer.resize(static_cast<std::size_t>(end - buffer.data()));
+  return buffer;
+}
 
 }  // namespace velquarin
