@@ -384,20 +384,21 @@ class Bench:
 
     def memory(self, runs):
         """Peak resident set sizes in KiB (/usr/bin/time -v) of the launcher and the bare app."""
-        peaks = {"launcher": [], "bare": []}
+        programs = {
+            "launcher": (
+                "launcher, accepted link",
+                [self.setup.launcher, self.setup.accepted_link],
+            ),
+            "bare": ("bare app", [self.setup.bare_app]),
+        }
+        peaks = {name: [] for name in programs}
         for _ in range(runs):
-            for name in peaks:
+            for name, (label, program) in programs.items():
                 stamp = self.stamp_file()
                 time_report = self.work_dir / f"time-{self.stamps:05d}"
-                program = (
-                    [str(self.setup.launcher), self.setup.accepted_link]
-                    if name == "launcher"
-                    else [str(self.setup.bare_app)]
-                )
-                label = "launcher, accepted link" if name == "launcher" else "bare app"
                 run = self.runner.run(
                     f"{label} under /usr/bin/time",
-                    [TIME_TOOL, "-v", "-o", str(time_report), *program],
+                    [TIME_TOOL, "-v", "-o", str(time_report), *map(str, program)],
                     stamp,
                 )
                 expect_status(run)
@@ -445,8 +446,12 @@ def added_percent(numerator_ns, denominator_ns):
     return (statistics.median(numerator_ns) / statistics.median(denominator_ns) - 1) * 100
 
 
+def is_met(added):
+    return added < TARGET_ADDED_LIMIT
+
+
 def verdict(added):
-    if added < TARGET_ADDED_LIMIT:
+    if is_met(added):
         return f"met (target: under {TARGET_ADDED_LIMIT:.0f}%)"
     return (
         f"missed by {added - TARGET_ADDED_LIMIT:.1f} points (target: under "
@@ -494,6 +499,16 @@ def first_line(command):
 
 def report(bench, peaks, args, setup):
     samples = bench.samples
+    times = {name: summary_ms(samples[name]) for name in SAMPLE_NAMES}
+    added = {
+        "accepted": added_percent(samples["accepted_tool"], samples["bare_exit"]),
+        "rejected": added_percent(samples["rejected_exit"], samples["bare_exit"]),
+    }
+    memory = [
+        (title, statistics.median(peaks[name]) / 1024, max(peaks[name]) / 1024)
+        for name, title in (("launcher", "launcher, accepted link"), ("bare", "bare GNUstep app"))
+    ]
+
     out = []
     out.append(
         f"Launch latency: {args.runs} runs of each kind after {args.warmup} warm-up round(s), "
@@ -503,31 +518,23 @@ def report(bench, peaks, args, setup):
     width = max(len(t) for t in SAMPLE_TITLES.values())
     out.append(f"  {'':{width}}  {'median':>8}  {'p10':>8}  {'p90':>8}   (ms)")
     for name in SAMPLE_NAMES:
-        median, p10, p90 = summary_ms(samples[name])
+        median, p10, p90 = times[name]
         out.append(f"  {SAMPLE_TITLES[name]:{width}}  {median:8.1f}  {p10:8.1f}  {p90:8.1f}")
     out.append("")
 
-    accepted = added_percent(samples["accepted_tool"], samples["bare_exit"])
-    rejected = added_percent(samples["rejected_exit"], samples["bare_exit"])
     out.append("Medians against the bare app's start to exit:")
-    out.append(
-        f"  launcher, accepted link, to open tool started: {1 + accepted / 100:.3f}, "
-        f"{accepted:+.1f}%: {verdict(accepted)}"
-    )
-    out.append(
-        f"  launcher, rejected link, to exit:              {1 + rejected / 100:.3f}, "
-        f"{rejected:+.1f}%: {verdict(rejected)}"
-    )
+    for kind, title in (
+        ("accepted", "launcher, accepted link, to open tool started:"),
+        ("rejected", "launcher, rejected link, to exit:             "),
+    ):
+        ratio = 1 + added[kind] / 100
+        out.append(f"  {title} {ratio:.3f}, {added[kind]:+.1f}%: {verdict(added[kind])}")
     out.append("  (informational: the figures never fail this script)")
     out.append("")
 
     out.append(f"Peak resident memory, /usr/bin/time -v, {len(peaks['launcher'])} runs each:")
-    for name, title in (("launcher", "launcher, accepted link"), ("bare", "bare GNUstep app")):
-        values = peaks[name]
-        out.append(
-            f"  {title:24}  median {statistics.median(values) / 1024:.1f} MiB, "
-            f"max {max(values) / 1024:.1f} MiB"
-        )
+    for title, median, largest in memory:
+        out.append(f"  {title:24}  median {median:.1f} MiB, max {largest:.1f} MiB")
     out.append("")
 
     out.extend(machine_lines(setup))
@@ -544,26 +551,22 @@ def report(bench, peaks, args, setup):
         out.append("| Measure | Median | p10 – p90 |")
         out.append("|---|---|---|")
         for name in SAMPLE_NAMES:
-            median, p10, p90 = summary_ms(samples[name])
+            median, p10, p90 = times[name]
+            title = SAMPLE_TITLES[name]
             out.append(
-                f"| {SAMPLE_TITLES[name][0].upper()}{SAMPLE_TITLES[name][1:]} | {median:.1f} ms "
-                f"| {p10:.1f} – {p90:.1f} ms |"
+                f"| {title[0].upper()}{title[1:]} | {median:.1f} ms | {p10:.1f} – {p90:.1f} ms |"
             )
-        out.append(
-            f"| Launcher, accepted link (to open tool) over the bare app | {accepted:+.1f}% "
-            f"({'met' if accepted < TARGET_ADDED_LIMIT else 'missed'}: under "
-            f"{TARGET_ADDED_LIMIT:.0f}%) | |"
-        )
-        out.append(
-            f"| Launcher, rejected link (to exit) over the bare app | {rejected:+.1f}% "
-            f"({'met' if rejected < TARGET_ADDED_LIMIT else 'missed'}: under "
-            f"{TARGET_ADDED_LIMIT:.0f}%) | |"
-        )
-        for name, title in (("launcher", "launcher, accepted link"), ("bare", "bare GNUstep app")):
-            values = peaks[name]
+        for kind, title in (
+            ("accepted", "Launcher, accepted link (to open tool) over the bare app"),
+            ("rejected", "Launcher, rejected link (to exit) over the bare app"),
+        ):
+            outcome = "met" if is_met(added[kind]) else "missed"
             out.append(
-                f"| Peak resident memory, {title} | {statistics.median(values) / 1024:.1f} MiB "
-                f"| max {max(values) / 1024:.1f} MiB |"
+                f"| {title} | {added[kind]:+.1f}% ({outcome}: under {TARGET_ADDED_LIMIT:.0f}%) | |"
+            )
+        for title, median, largest in memory:
+            out.append(
+                f"| Peak resident memory, {title} | {median:.1f} MiB | max {largest:.1f} MiB |"
             )
     print("\n".join(out))
 
