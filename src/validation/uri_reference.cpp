@@ -71,13 +71,19 @@ bool isWellFormed(std::string_view part, const ComponentRule& allowed) {
   return true;
 }
 
+// std::ranges::all_of is missing from older libc++ releases, Apple's among them.
+template <typename Predicate>
+bool allOf(std::string_view s, Predicate predicate) {
+  return std::all_of(s.begin(), s.end(), predicate);
+}
+
 bool isScheme(std::string_view s) {
   return !s.empty() && hasClass(s.front(), kAlpha) &&
-         std::ranges::all_of(s, [](char c) { return hasClass(c, kAlpha | kDigit | kSchemeMark); });
+         allOf(s, [](char c) { return hasClass(c, kAlpha | kDigit | kSchemeMark); });
 }
 
 bool isDigits(std::string_view s) {
-  return std::ranges::all_of(s, [](char c) { return hasClass(c, kDigit); });
+  return allOf(s, [](char c) { return hasClass(c, kDigit); });
 }
 
 // "[" IPv6address / IPvFuture "]". The launcher accepts no bracketed host anywhere, so the inside
@@ -88,14 +94,13 @@ bool isIpLiteral(std::string_view host) {
   if (inside.front() == 'v' || inside.front() == 'V') {
     const std::size_t dot = inside.find('.');
     if (dot == std::string_view::npos || dot < 2 || dot + 1 == inside.size()) return false;
-    if (!std::ranges::all_of(inside.substr(1, dot - 1), [](char c) { return hasClass(c, kHex); })) {
+    if (!allOf(inside.substr(1, dot - 1), [](char c) { return hasClass(c, kHex); })) {
       return false;
     }
     const std::string_view rest = inside.substr(dot + 1);
     return rest.find('%') == std::string_view::npos && isWellFormed(rest, kUserinfo);
   }
-  return std::ranges::all_of(inside,
-                             [](char c) { return hasClass(c, kHex) || c == ':' || c == '.'; });
+  return allOf(inside, [](char c) { return hasClass(c, kHex) || c == ':' || c == '.'; });
 }
 
 std::optional<UriAuthority> parseAuthority(std::string_view text) {
