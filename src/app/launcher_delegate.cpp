@@ -4,18 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "app/launch_arguments.hpp"
 #include "projector/projector_location.hpp"
 #include "projector/projector_start.hpp"
 #include "validation/launch_link.hpp"
 
 namespace velquarin {
 
-LauncherDelegate::LauncherDelegate(PlatformServices& platform) : platform_(platform) {}
+LauncherDelegate::LauncherDelegate(PlatformServices& platform, const ProjectorProfile& profile)
+    : platform_(platform), profile_(profile) {}
 
 void LauncherDelegate::applicationDidFinishLaunching() {
-  const std::vector<std::string> arguments = platform_.processArguments();
-  if (arguments.size() >= 2) {
-    openGame(arguments[1]);
+  if (const std::optional<std::string> link = launchLinkArgument(platform_.processArguments())) {
+    openGame(*link);
     return;
   }
   // Started without a link (by hand, or by the system before handing one over): leave unless a
@@ -41,8 +42,8 @@ void LauncherDelegate::openGame(const std::string& link) {
   }
   // Set before the search: the idle check may run while the picker waits for the user.
   setDidLaunchGame(true);
-  const std::optional<std::string> projector = locateProjector(platform_);
-  startProjector(platform_, projector, verdict.target);
+  const std::optional<std::string> projector = locateProjector(platform_, profile_);
+  startProjector(platform_, profile_, projector, verdict.target);
 }
 
 bool LauncherDelegate::didLaunchGame() const { return didLaunchGame_; }

@@ -5,17 +5,18 @@
 #include <vector>
 
 #include "platform/platform_services.hpp"
+#include "projector/projector_profile.hpp"
 
 namespace velquarin {
 
 // How long the launcher waits for a link when it was started without one.
 inline constexpr std::chrono::nanoseconds kIdleTimeout{2'000'000'000};
 
-// Takes one launch link, from the command line or from the system, to the projector. The platform
-// must outlive it; it must outlive the event loop.
+// Takes one launch link, from the command line or from the system, to the projector the profile
+// finds. The platform and the profile must outlive it; it must outlive the event loop.
 class LauncherDelegate final : public ApplicationDelegate {
  public:
-  explicit LauncherDelegate(PlatformServices& platform);
+  LauncherDelegate(PlatformServices& platform, const ProjectorProfile& profile);
 
   void applicationDidFinishLaunching() override;
   void applicationOpenURLs(const std::vector<std::string>& urls) override;
@@ -25,6 +26,7 @@ class LauncherDelegate final : public ApplicationDelegate {
 
  private:
   PlatformServices& platform_;
+  const ProjectorProfile& profile_;
   bool didLaunchGame_ = false;
 };
 

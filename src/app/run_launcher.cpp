@@ -4,9 +4,9 @@
 
 namespace velquarin {
 
-int runLauncher(PlatformServices& platform) {
+int runLauncher(PlatformServices& platform, const ProjectorProfile& profile) {
   platform.sharedApplication();
-  LauncherDelegate delegate(platform);
+  LauncherDelegate delegate(platform, profile);
   platform.setActivationPolicy(ActivationPolicy::accessory);
   platform.setDelegate(delegate);
   platform.run();

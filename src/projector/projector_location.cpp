@@ -1,7 +1,6 @@
 #include "projector/projector_location.hpp"
 
 #include <array>
-#include <cctype>
 
 #include "projector/path_components.hpp"
 
@@ -14,49 +13,40 @@ constexpr std::string_view kPickerMessage =
     "O Sorvanta não distribui o Flash. Selecione a cópia do Projector que você já possui.";
 constexpr long kPickerConfirmed = 1;
 
-std::array<std::string, 4> projectorCandidates(PlatformServices& platform) {
+std::array<std::string, 4> projectorCandidates(PlatformServices& platform,
+                                               const ProjectorProfile& profile) {
   std::string remembered = platform.stringForKey(std::string(kProjectorPathKey)).value_or("");
   // The launcher ships as R/F/Launcher.app next to an optional R/player folder.
   const std::string baseDirectory =
       deleteLastPathComponent(deleteLastPathComponent(platform.bundlePath()));
-  return {std::move(remembered), appendPathComponent(baseDirectory, "player/Flash Player.app"),
-          "/Applications/Flash Player.app", "/Applications/Adobe Flash Player.app"};
-}
-
-// ASCII folding is enough: no other character lowercases to 'a' or 'p'.
-bool isApplicationExtension(std::string_view extension) {
-  constexpr std::string_view kApp = "app";
-  if (extension.size() != kApp.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < kApp.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(extension[i])) != kApp[i]) {
-      return false;
-    }
-  }
-  return true;
+  return {std::move(remembered), appendPathComponent(baseDirectory, profile.bundledProjector),
+          std::string(profile.systemProjectors[0]), std::string(profile.systemProjectors[1])};
 }
 
 }  // namespace
 
-std::optional<std::string> locateProjector(PlatformServices& platform) {
-  for (std::string& candidate : projectorCandidates(platform)) {
+std::optional<std::string> locateProjector(PlatformServices& platform,
+                                           const ProjectorProfile& profile) {
+  for (std::string& candidate : projectorCandidates(platform, profile)) {
     // Whatever the remembered path names is used: the user chose it.
     if (!candidate.empty() && platform.fileExistsAtPath(candidate)) {
       return std::move(candidate);
     }
   }
-  return askUserForProjector(platform);
+  return askUserForProjector(platform, profile);
 }
 
-std::optional<std::string> askUserForProjector(PlatformServices& platform) {
+std::optional<std::string> askUserForProjector(PlatformServices& platform,
+                                               const ProjectorProfile& profile) {
   OpenPanelRequest request;
   request.title = kPickerTitle;
   request.message = kPickerMessage;
   request.canChooseFiles = true;
-  request.canChooseDirectories = true;
+  request.canChooseDirectories = profile.pickerChoosesDirectories;
   request.allowsMultipleSelection = false;
-  request.allowedFileTypes = {"app"};
+  if (!profile.pickerFileType.empty()) {
+    request.allowedFileTypes = {std::string(profile.pickerFileType)};
+  }
 
   // Some panels keep a selection after Cancel, so the paths count only on confirmation.
   OpenPanelResponse response = platform.runOpenPanel(request);
@@ -64,7 +54,7 @@ std::optional<std::string> askUserForProjector(PlatformServices& platform) {
     return std::nullopt;
   }
   std::string picked = std::move(response.paths.front());
-  if (!isApplicationExtension(pathExtension(picked)) || !platform.fileExistsAtPath(picked)) {
+  if (!profile.isUsablePick(platform, picked)) {
     return std::nullopt;
   }
   platform.setStringForKey(picked, std::string(kProjectorPathKey));

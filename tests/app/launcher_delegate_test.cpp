@@ -43,7 +43,7 @@ class LauncherDelegateTest : public ::testing::Test {
   }
 
   RecordingPlatform platform;
-  LauncherDelegate delegate{platform};
+  LauncherDelegate delegate{platform, kMacProjectorProfile};
 };
 
 TEST_F(LauncherDelegateTest, WithoutALinkEndsWhenTheIdleCheckFires) {
@@ -90,7 +90,7 @@ TEST_F(LauncherDelegateTest, RejectedFirstArgumentEndsAtOnceAndSilently) {
     RecordingPlatform fresh;
     fresh.arguments = {kProgram, argument};
     fresh.existingPaths = {kProjector};
-    LauncherDelegate launcher(fresh);
+    LauncherDelegate launcher(fresh, kMacProjectorProfile);
 
     launcher.applicationDidFinishLaunching();
 
@@ -107,7 +107,7 @@ TEST_F(LauncherDelegateTest, AcceptedFirstArgumentIsHandledLikeAnEventLink) {
 
   RecordingPlatform byEvent;
   byEvent.existingPaths = platform.existingPaths;
-  LauncherDelegate eventDelegate(byEvent);
+  LauncherDelegate eventDelegate(byEvent, kMacProjectorProfile);
   eventDelegate.applicationOpenURLs({acceptedLink()});
 
   EXPECT_EQ(startedArguments(), startArgumentsFor(serviceTarget()));
@@ -129,10 +129,52 @@ TEST_F(LauncherDelegateTest, ArgumentsAfterTheFirstAreIgnored) {
   RecordingPlatform rejectedFirst;
   rejectedFirst.arguments = {kProgram, kRejectedLink, acceptedLink()};
   rejectedFirst.existingPaths = {kProjector};
-  LauncherDelegate second(rejectedFirst);
+  LauncherDelegate second(rejectedFirst, kMacProjectorProfile);
   second.applicationDidFinishLaunching();
   const std::vector<std::string> ended = {"processArguments", "terminate"};
   EXPECT_EQ(rejectedFirst.calls, ended);
+}
+
+// The system may put switches of its own before the link: Launch Services' process serial number
+// and "-Name value" pairs of the argument domain. The link is what remains first.
+TEST_F(LauncherDelegateTest, SystemSwitchesBeforeTheLinkAreSkipped) {
+  enum class Outcome { started, endedAtOnce, waited };
+  struct Case {
+    std::vector<std::string> arguments;
+    Outcome outcome;
+  };
+  const std::string good = acceptedLink();
+  const Case cases[] = {
+      {{"-psn_0_42", good}, Outcome::started},
+      {{"-NSDocumentRevisionsDebugMode", "YES", good}, Outcome::started},
+      {{"-psn_0_42", "-ApplePersistenceIgnoreState", "YES", good, kRejectedLink}, Outcome::started},
+      // Whatever remains first is the link, and the rest is ignored.
+      {{"-psn_0_42", kRejectedLink, good}, Outcome::endedAtOnce},
+      {{"-psn_0_42", "", good}, Outcome::endedAtOnce},
+      {{"-NSFoo", "YES", "notalink"}, Outcome::endedAtOnce},
+      // A switch's value is never the link, even one that would be accepted.
+      {{"-NSFoo", good}, Outcome::waited},
+      {{"-psn_0_42"}, Outcome::waited},
+      {{"-NSFoo"}, Outcome::waited},
+      {{"-psn_0_42", "-NSFoo", "YES"}, Outcome::waited},
+  };
+  for (const Case& c : cases) {
+    RecordingPlatform fresh;
+    fresh.arguments = {kProgram};
+    fresh.arguments.insert(fresh.arguments.end(), c.arguments.begin(), c.arguments.end());
+    fresh.existingPaths = {kProjector};
+    LauncherDelegate launcher(fresh, kMacProjectorProfile);
+
+    launcher.applicationDidFinishLaunching();
+
+    const std::string what = ::testing::PrintToString(c.arguments);
+    EXPECT_EQ(fresh.launches.size(), c.outcome == Outcome::started ? 1U : 0U) << what;
+    if (c.outcome == Outcome::started && !fresh.launches.empty()) {
+      EXPECT_EQ(fresh.launches[0].arguments, startArgumentsFor(serviceTarget())) << what;
+    }
+    EXPECT_EQ(fresh.scheduledCalls.size(), c.outcome == Outcome::waited ? 1U : 0U) << what;
+    EXPECT_EQ(fresh.count("terminate"), c.outcome == Outcome::waited ? 0U : 1U) << what;
+  }
 }
 
 TEST_F(LauncherDelegateTest, OnlyTheFirstURLCounts) {
@@ -143,7 +185,7 @@ TEST_F(LauncherDelegateTest, OnlyTheFirstURLCounts) {
 
   RecordingPlatform rejectedFirst;
   rejectedFirst.existingPaths = {kProjector};
-  LauncherDelegate second(rejectedFirst);
+  LauncherDelegate second(rejectedFirst, kMacProjectorProfile);
   second.applicationOpenURLs({kRejectedLink, acceptedLink()});
   EXPECT_EQ(rejectedFirst.calls, std::vector<std::string>{"terminate"});
 }

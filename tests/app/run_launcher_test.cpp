@@ -23,7 +23,7 @@ TEST(RunLauncher, SetsUpTheApplicationInOrderThenRunsTheLoop) {
     platform.fireScheduledCalls();
   };
 
-  EXPECT_EQ(runLauncher(platform), 0);
+  EXPECT_EQ(runLauncher(platform, kMacProjectorProfile), 0);
 
   const std::vector<std::string> expected = {
       "sharedApplication", "setActivationPolicy 1",    "setDelegate",    "run",
@@ -41,7 +41,7 @@ TEST(RunLauncher, DelegateHandlesLinksWhileTheLoopRuns) {
     platform.delegate->applicationOpenURLs({acceptedLink()});
   };
 
-  EXPECT_EQ(runLauncher(platform), 0);
+  EXPECT_EQ(runLauncher(platform, kMacProjectorProfile), 0);
   EXPECT_EQ(platform.launches.size(), 1U);
   EXPECT_EQ(platform.calls.back(), "terminate");
 }

@@ -94,6 +94,29 @@ case_extra_arguments() {
   expect_no_launcher_left "extra arguments" "$root"
 }
 
+# Switches the system puts on the command line are not links: a lone "-psn_…" and "-Name value"
+# pairs, which GNUstep reads as defaults just as macOS does. A switch's value is never the link.
+case_system_switches() {
+  local root projector
+  root="$(make_layout)"
+  projector="$root/player/Flash Player.app"
+  add_projector "$projector"
+
+  run_launcher "$root" "$root/record.1" -psn_0_42 "$GAME_LINK"
+  expect_eq "exit status after -psn" 0 "$launcher_status"
+  expect_started "after -psn" "$root/record.1" "$projector" "$GAME"
+
+  run_launcher "$root" "$root/record.2" -ApplePersistenceIgnoreState YES "$GAME_LINK" extra
+  expect_eq "exit status after a -Name value pair" 0 "$launcher_status"
+  expect_started "after a -Name value pair" "$root/record.2" "$projector" "$GAME"
+
+  run_launcher "$root" "$root/record.3" -NSDocumentRevisionsDebugMode "$GAME_LINK"
+  expect_eq "exit status with the link as a switch's value" 0 "$launcher_status"
+  ((launcher_ms >= 1500)) || fail "with only switches it ended $launcher_ms ms after start"
+  expect_nothing_started "the link as a switch's value" "$root/record.3"
+  expect_no_launcher_left "system switches" "$root"
+}
+
 # The remembered projector comes before the bundled one; one that is gone is passed over silently
 # and stays stored.
 case_remembered_projector() {

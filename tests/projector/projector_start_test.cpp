@@ -28,7 +28,7 @@ TEST(ProjectorStart, RunsTheOpenToolWithFourUntouchedArgumentsThenEnds) {
   };
   for (const std::string& target : targets) {
     RecordingPlatform platform;
-    startProjector(platform, kProjector, target);
+    startProjector(platform, kMacProjectorProfile, kProjector, target);
 
     ASSERT_EQ(platform.launches.size(), 1U) << target;
     EXPECT_EQ(platform.launches[0].launchPath, kOpenToolPath);
@@ -46,7 +46,7 @@ TEST(ProjectorStart, FailedStartShowsTheReasonThenEnds) {
     return ProcessLaunchError{"NSTask - launch path (" + launch.launchPath + ") not valid"};
   };
 
-  startProjector(platform, kProjector, kTarget);
+  startProjector(platform, kMacProjectorProfile, kProjector, kTarget);
 
   ASSERT_EQ(platform.alerts.size(), 1U);
   EXPECT_EQ(platform.alerts[0].messageText, "Não foi possível abrir o Flash Player");
@@ -60,7 +60,7 @@ TEST(ProjectorStart, FailedStartShowsTheReasonThenEnds) {
 
 TEST(ProjectorStart, WithoutAProjectorSaysSoOnceAndStartsNothing) {
   RecordingPlatform platform;
-  startProjector(platform, std::nullopt, kTarget);
+  startProjector(platform, kMacProjectorProfile, std::nullopt, kTarget);
 
   ASSERT_EQ(platform.alerts.size(), 1U);
   EXPECT_EQ(platform.alerts[0].messageText, "Flash Player não encontrado");
@@ -78,7 +78,8 @@ TEST(ProjectorStart, OnlyThePlatformsOwnStartErrorIsCaught) {
     throw std::logic_error("not a start failure");
   };
 
-  EXPECT_THROW(startProjector(platform, kProjector, kTarget), std::logic_error);
+  EXPECT_THROW(startProjector(platform, kMacProjectorProfile, kProjector, kTarget),
+               std::logic_error);
   EXPECT_TRUE(platform.alerts.empty());
 }
 
