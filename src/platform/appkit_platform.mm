@@ -2,6 +2,10 @@
 // operation. Written for manual retain/release without blocks or subscripting, so the same file
 // builds against Apple's frameworks and against GNUstep.
 
+#if __has_feature(objc_arc)
+#error "appkit_platform.mm is written for manual retain/release: build it without -fobjc-arc"
+#endif
+
 #import <AppKit/AppKit.h>
 #import <Foundation/Foundation.h>
 
