@@ -1,9 +1,10 @@
 #include "validation/percent_decoding.hpp"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "validation/word_scan.hpp"
 
 namespace velquarin {
 namespace {
@@ -40,18 +41,6 @@ bool isAsciiWord(const char* bytes) {
   return (word & kHighBits) == 0;
 }
 
-// How many of the eight bytes of `word`, in memory order, come before the first "%".
-std::size_t plainBytesAtStart(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101U;
-  const std::uint64_t zeroAtPercent = word ^ (kOnes * '%');
-  // The high bit of each zero byte; a byte after the first zero may be marked wrongly, never one
-  // before it, so the first mark is exact.
-  const std::uint64_t marks = (zeroAtPercent - kOnes) & ~zeroAtPercent & kHighBits;
-  const int bits = std::endian::native == std::endian::little ? std::countr_zero(marks)
-                                                              : std::countl_zero(marks);
-  return static_cast<std::size_t>(bits) / 8;
-}
-
 }  // namespace
 
 std::optional<std::string> percentDecode(std::string_view encoded) {
@@ -73,7 +62,7 @@ std::optional<std::string> percentDecode(std::string_view encoded) {
       std::uint64_t word = 0;
       std::memcpy(&word, in, sizeof word);
       std::memcpy(out, &word, sizeof word);
-      const std::size_t run = plainBytesAtStart(word);
+      const std::size_t run = bytesBefore(word, '%');
       in += run;
       out += run;
     } else {
