@@ -17,6 +17,7 @@ constexpr std::string_view kTargetItemName = "target";
 constexpr std::string_view kSecureScheme = "https";
 constexpr std::string_view kPlainScheme = "http";
 constexpr std::uint32_t kSecurePort = 443;
+constexpr std::uint32_t kLastPort = 65535;
 constexpr std::string_view kTargetPath = "/spacemap/preloader.swf";
 constexpr std::size_t kLongestTarget = 8192;  // UTF-16 code units
 
@@ -75,14 +76,15 @@ std::string lowerCased(std::string_view text) {
   return lower;
 }
 
-// Digits only, at least one. Saturates instead of wrapping, so no long port can come out as 443.
+// Digits only, at least one, leading zeros allowed, and a value of at most 65535: other parsers
+// refuse a larger port or keep its low 16 bits, which read 65979 as 443.
 std::optional<std::uint32_t> portValue(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
-  constexpr std::uint32_t kPastAnyPort = 1'000'000;
   std::uint32_t value = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = std::min(value * 10 + static_cast<std::uint32_t>(c - '0'), kPastAnyPort);
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > kLastPort) return std::nullopt;
   }
   return value;
 }
@@ -117,6 +119,9 @@ LaunchVerdict validateLaunchLink(std::string_view link) {
   if (!uri || !uri->authority || !uri->query) return {};
   if (!equalsIgnoringAsciiCase(uri->scheme, kLinkScheme)) return {};
   if (!equalsIgnoringAsciiCase(uri->authority->host, kLinkHost)) return {};
+  // The link's port decides nothing, but one past 65535 is read as another by the platform.
+  const auto& linkPort = uri->authority->port;
+  if (linkPort && !linkPort->empty() && !portValue(*linkPort)) return {};
   if (uri->authority->userinfo && !decodesToText(*uri->authority->userinfo)) return {};
 
   auto target = singleTargetValue(*uri->query);

@@ -64,7 +64,8 @@ TEST(LaunchLinkTarget, AcceptsTheAllowedForms) {
       {"http://172.16.0.1" + kPath, "lowest of 172.16/12"},
       {"http://172.31.255.255:65535" + kPath, "highest of 172.16/12"},
       {"http://printer.local" + kPath, "a multicast-DNS name"},
-      {"http://localhost:99999" + kPath, "a private host's port is not limited"},
+      {"http://localhost:0" + kPath, "the lowest port"},
+      {"http://localhost:00065535" + kPath, "the highest port, with leading zeros"},
   };
   for (const auto& c : cases) expectAccepted(linkFor(c.target), c.target, c.why);
 }
@@ -95,6 +96,8 @@ TEST(LaunchLinkTarget, RejectsWhatTheAllowListDoesNotName) {
       {"https://" + kService + ":4430" + kPath, "443 as a prefix"},
       {"https://" + kService + ":" + kPath, "empty port"},
       {"http://localhost:" + kPath, "empty port on a private host"},
+      {"http://localhost:65536" + kPath, "past the highest port on a private host"},
+      {"http://localhost:0065536" + kPath, "leading zeros do not make it smaller"},
       {"https://" + kService + ":65979" + kPath, "443 plus 65536"},
       {"https://" + kService + ":4294967739" + kPath, "443 plus 2^32"},
       {"https://" + kService + ":18446744073709552059" + kPath, "443 plus 2^64"},
@@ -144,6 +147,8 @@ TEST(LaunchLinkForm, JudgesSchemeHostAndTargetItemsAlone) {
       {"velquarin-local://launch/some/path?target=" + target, true, "a path after the host"},
       {"velquarin-local://launch/?target=" + target, true, "a root path"},
       {"velquarin-local://launch:8080?target=" + target, true, "a port"},
+      {"velquarin-local://launch:065535?target=" + target, true, "the highest port"},
+      {"velquarin-local://launch:65536?target=" + target, false, "past the highest port"},
       {"velquarin-local://me:pw@launch?target=" + target, true, "user information"},
       {"velquarin-local://launch?target=" + target + "#frag", true, "a fragment"},
       {"velquarin-local://launch?a=1&target=" + target + "&b&=c&&", true, "other items"},
