@@ -101,7 +101,8 @@ bool isAllowedTarget(std::string_view target) {
     port = portValue(*authority.port);
     if (!port) return false;
   }
-  if (!percentDecodesTo(uri->path, kTargetPath)) return false;
+  // An escaped delimiter is no delimiter: "/spacemap%2Fpreloader.swf" is one segment to a server.
+  if (!equalsAfterUnreservedDecoding(uri->path, kTargetPath)) return false;
 
   const std::string host = lowerCased(authority.host);
   const HostClass hostClass = classifyHost(host);

@@ -32,6 +32,33 @@ int escapedByte(const char* escape, const char* end) {
   return (high == kNotHex || low == kNotHex) ? -1 : high * 16 + low;
 }
 
+// Hands each byte that `encoded` stands for to `take(byte, escaped)` until `take` refuses one.
+// False when it did, or when an escape is malformed; builds no string.
+template <typename Take>
+bool forEachDecodedByte(std::string_view encoded, Take take) {
+  const char* in = encoded.data();
+  const char* const end = in + encoded.size();
+  while (in != end) {
+    const bool escaped = *in == '%';
+    int byte = static_cast<unsigned char>(*in);
+    if (escaped) {
+      byte = escapedByte(in, end);
+      if (byte < 0) return false;
+      in += 3;
+    } else {
+      ++in;
+    }
+    if (!take(static_cast<unsigned char>(byte), escaped)) return false;
+  }
+  return true;
+}
+
+// RFC 3986, 2.3.
+bool isUnreserved(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
+}
+
 constexpr std::uint64_t kHighBits = 0x8080808080808080U;
 
 // Whether the eight bytes at `bytes` are all ASCII.
@@ -74,22 +101,24 @@ std::optional<std::string> percentDecode(std::string_view encoded) {
 }
 
 bool percentDecodesTo(std::string_view encoded, std::string_view expected) {
-  const char* in = encoded.data();
-  const char* const end = in + encoded.size();
   std::size_t matched = 0;
-  while (in != end) {
-    int byte = static_cast<unsigned char>(*in);
-    if (byte == '%') {
-      byte = escapedByte(in, end);
-      if (byte < 0) return false;
-      in += 3;
-    } else {
-      ++in;
-    }
-    if (matched == expected.size() || static_cast<char>(byte) != expected[matched]) return false;
-    ++matched;
-  }
-  return matched == expected.size();
+  return forEachDecodedByte(encoded,
+                            [&](unsigned char byte, bool /*escaped*/) {
+                              return matched < expected.size() &&
+                                     static_cast<char>(byte) == expected[matched++];
+                            }) &&
+         matched == expected.size();
+}
+
+bool equalsAfterUnreservedDecoding(std::string_view encoded, std::string_view expected) {
+  std::size_t matched = 0;
+  return forEachDecodedByte(encoded,
+                            [&](unsigned char byte, bool escaped) {
+                              return (!escaped || isUnreserved(byte)) &&
+                                     matched < expected.size() &&
+                                     static_cast<char>(byte) == expected[matched++];
+                            }) &&
+         matched == expected.size();
 }
 
 bool isValidUtf8(std::string_view bytes) {

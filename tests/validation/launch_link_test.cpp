@@ -54,8 +54,7 @@ TEST(LaunchLinkTarget, AcceptsTheAllowedForms) {
       {"https://" + std::string("Www.") + kService + kPath, "host letters in mixed case"},
       {"https://" + upperCased(kService) + kPath, "service host in capitals"},
       {"https://" + kService + "/spacemap/%70reloader.swf", "path compared after decoding"},
-      {"https://" + kService + "/spacemap%2Fpreloader.swf",
-       "an escaped slash decodes into the path"},
+      {"https://" + kService + "/spacemap/preloader%2Eswf", "an escaped dot is a dot"},
       {"http://localhost:81" + kPath, "any port on a private host"},
       {"http://LOCALHOST" + kPath, "private host in capitals"},
       {"http://127.0.0.1" + kPath, "loopback"},
@@ -123,6 +122,7 @@ TEST(LaunchLinkTarget, RejectsWhatTheAllowListDoesNotName) {
       {"https://" + kService + "/other/../spacemap/preloader.swf", "dot-dot segment"},
       {"https://" + kService + kPath + ";x", "path parameter"},
       {"https://" + kService + kPath + "%00", "escaped NUL after the path"},
+      {"https://" + kService + "/spacemap%2Fpreloader.swf", "an escaped slash is no separator"},
       // form of the target itself
       {"https:" + kService + kPath, "no authority"},
       {"https:///" + kService + kPath, "empty authority"},
