@@ -36,7 +36,9 @@ bool decodesToText(std::string_view encoded) {
 
 // The decoded value of the one "target" item; none when there is no such item, more than one, or
 // one without "=". A value anywhere in the query that is not valid UTF-8 once decoded rejects the
-// link; a name that is not is simply not "target".
+// link, and so does a name that is not printable ASCII: the platform's parser cuts a name at an
+// escaped NUL and drops a byte-order mark in front of it, and so counts "target" items that are
+// none here.
 std::optional<std::string> singleTargetValue(std::string_view query) {
   int count = 0;
   std::optional<std::string> value;
@@ -47,12 +49,14 @@ std::optional<std::string> singleTargetValue(std::string_view query) {
     start = end + 1;
 
     const std::size_t equals = item.find('=');
+    const std::string_view name = item.substr(0, equals);
+    if (!decodesToPrintableAscii(name)) return std::nullopt;
     std::optional<std::string> itemValue;
     if (equals != std::string_view::npos) {
       itemValue = percentDecode(item.substr(equals + 1));
       if (!itemValue || !isValidUtf8(*itemValue)) return std::nullopt;
     }
-    if (percentDecodesTo(item.substr(0, equals), kTargetItemName)) {
+    if (percentDecodesTo(name, kTargetItemName)) {
       ++count;
       value = std::move(itemValue);
     }

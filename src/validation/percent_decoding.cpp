@@ -110,6 +110,11 @@ bool percentDecodesTo(std::string_view encoded, std::string_view expected) {
          matched == expected.size();
 }
 
+bool decodesToPrintableAscii(std::string_view encoded) {
+  return forEachDecodedByte(
+      encoded, [](unsigned char byte, bool /*escaped*/) { return byte >= 0x20 && byte <= 0x7E; });
+}
+
 bool equalsAfterUnreservedDecoding(std::string_view encoded, std::string_view expected) {
   std::size_t matched = 0;
   return forEachDecodedByte(encoded,

@@ -63,6 +63,7 @@ TEST(LaunchLinkTarget, AcceptsTheAllowedForms) {
       {"http://172.16.0.1" + kPath, "lowest of 172.16/12"},
       {"http://172.31.255.255:65535" + kPath, "highest of 172.16/12"},
       {"http://printer.local" + kPath, "a multicast-DNS name"},
+      {"http://my-printer.2nd-floor.local" + kPath, "several labels in front of .local"},
       {"http://localhost:0" + kPath, "the lowest port"},
       {"http://localhost:00065535" + kPath, "the highest port, with leading zeros"},
   };
@@ -123,6 +124,10 @@ TEST(LaunchLinkTarget, RejectsWhatTheAllowListDoesNotName) {
       {"https://" + kService + kPath + ";x", "path parameter"},
       {"https://" + kService + kPath + "%00", "escaped NUL after the path"},
       {"https://" + kService + "/spacemap%2Fpreloader.swf", "an escaped slash is no separator"},
+      // host
+      {"http://.local" + kPath, ".local with no label in front"},
+      {"http://a..local" + kPath, "an empty label"},
+      {"http://-printer.local" + kPath, "a label starting with a hyphen"},
       // form of the target itself
       {"https:" + kService + kPath, "no authority"},
       {"https:///" + kService + kPath, "empty authority"},
@@ -152,6 +157,8 @@ TEST(LaunchLinkForm, JudgesSchemeHostAndTargetItemsAlone) {
       {"velquarin-local://me:pw@launch?target=" + target, true, "user information"},
       {"velquarin-local://launch?target=" + target + "#frag", true, "a fragment"},
       {"velquarin-local://launch?a=1&target=" + target + "&b&=c&&", true, "other items"},
+      {"velquarin-local://launch?a%20b%7E=1&target=" + target, true, "a printable escaped name"},
+      {"velquarin-local://launch?a%09b=1&target=" + target, false, "a tab in another name"},
       {"velquarin-local://launch?%74arget=" + target, true, "escaped name decodes to target"},
       {"velquarin-local://launch?t%61rg%65t=" + target, true, "escapes inside the name"},
       {"velquarin-local://launch?target=" + kServiceTarget, true, "target left unescaped"},

@@ -59,6 +59,21 @@ TEST(PercentDecode, ComparesWithoutDecodingFirst) {
   EXPECT_FALSE(percentDecodesTo("%41", ""));
 }
 
+TEST(PercentDecode, TellsPrintableAsciiFromEverythingElse) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"target", true},       {"", true},
+      {"%20%7E", true},       {"a%2Fb%3D", true},
+      {"%1F", false},         {"%7F", false},  // either side of the printable range
+      {"target%00", false},   {"%EF%BB%BFtarget", false},
+      {"t%C3%A1rget", false}, {"tar\x7Fget", false},
+      {"\xC3\xA1", false},    {"target%", false},
+      {"%zztarget", false},
+  };
+  for (const auto& [encoded, printable] : cases) {
+    EXPECT_EQ(decodesToPrintableAscii(encoded), printable) << ::testing::PrintToString(encoded);
+  }
+}
+
 TEST(PercentDecode, DecodesOnlyUnreservedEscapesBeforeComparing) {
   EXPECT_TRUE(equalsAfterUnreservedDecoding("/%61/b%2Ec", "/a/b.c"));
   EXPECT_TRUE(equalsAfterUnreservedDecoding("%41%5a%30%39%2D%2E%5F%7E", "AZ09-._~"));
