@@ -1,6 +1,7 @@
 // libFuzzer target: every input is a launch link, and also the decoded target of one. Besides
 // the sanitizers' findings, any fault the oracle reports (a broken invariant of an accepted
-// target, or a disagreement with uriparser that no strict reading of ours explains) aborts.
+// target, curl reading an accepted target otherwise than uriparser, or a disagreement with
+// uriparser that no strict reading of ours explains) aborts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

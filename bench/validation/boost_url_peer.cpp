@@ -18,7 +18,11 @@ LaunchVerdict judgeWithBoostUrl(std::string_view link) {
   if (!parsed) return {};
   const urls::url_view& uri = *parsed;
   if (!uri.has_authority() || !uri.has_query()) return {};
-  if (!isLaunchAddress(uri.scheme(), uri.encoded_host())) return {};
+  if (!isLaunchAddress(
+          uri.scheme(), uri.encoded_host(),
+          uri.has_port() ? std::optional<std::string_view>(uri.port()) : std::nullopt)) {
+    return {};
+  }
   if (uri.has_userinfo() && !isText(uri.encoded_userinfo().decode())) return {};
 
   // The encoded view, decoded item by item: the decoded one would turn "+" into a space.
@@ -30,7 +34,9 @@ LaunchVerdict judgeWithBoostUrl(std::string_view link) {
       value = item.value.decode();
       if (!isText(*value)) return {};
     }
-    if (*item.key == kTargetItemName) {
+    const std::string name = item.key.decode();
+    if (!isItemName(name)) return {};
+    if (name == kTargetItemName) {
       ++count;
       target = std::move(value);
     }
@@ -46,6 +52,7 @@ LaunchVerdict judgeWithBoostUrl(std::string_view link) {
       .port =
           targetUri->has_port() ? std::optional<std::string_view>(targetUri->port()) : std::nullopt,
       .hasUserinfo = targetUri->has_userinfo(),
+      .encodedPath = targetUri->encoded_path(),
       .decodedPath = path,
   };
   if (!isAllowedTarget(parts)) return {};

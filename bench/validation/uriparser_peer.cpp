@@ -35,7 +35,9 @@ std::optional<std::string> singleTargetValue(std::string_view query) {
       value = unescapeWithUriparser(item.substr(equals + 1));
       if (!isText(*value)) return std::nullopt;
     }
-    if (unescapeWithUriparser(item.substr(0, equals)) == kTargetItemName) {
+    const std::string name = unescapeWithUriparser(item.substr(0, equals));
+    if (!isItemName(name)) return std::nullopt;
+    if (name == kTargetItemName) {
       ++count;
       target = std::move(value);
     }
@@ -44,12 +46,12 @@ std::optional<std::string> singleTargetValue(std::string_view query) {
   return target;
 }
 
-// The segments joined again, with the "/" that an authority puts in front of them.
-std::string decodedPath(const UriUriA& uri) {
+// The segments as written, without the "/" that an authority puts in front of them.
+std::string_view segments(const UriUriA& uri) {
   if (uri.pathHead == nullptr) return {};
   const char* first = uri.pathHead->text.first;
   const char* last = uri.pathTail->text.afterLast;
-  return "/" + unescapeWithUriparser({first, static_cast<std::size_t>(last - first)});
+  return {first, static_cast<std::size_t>(last - first)};
 }
 
 }  // namespace
@@ -58,7 +60,11 @@ LaunchVerdict judgeWithUriparser(std::string_view link) {
   const UriparserParse parsed(link);
   const UriUriA* uri = parsed.get();
   if (uri == nullptr || !isPresent(uri->hostText) || !isPresent(uri->query)) return {};
-  if (!isLaunchAddress(viewOf(uri->scheme), viewOf(uri->hostText))) return {};
+  if (!isLaunchAddress(
+          viewOf(uri->scheme), viewOf(uri->hostText),
+          isPresent(uri->portText) ? std::optional(viewOf(uri->portText)) : std::nullopt)) {
+    return {};
+  }
   if (isPresent(uri->userInfo) && !isText(unescapeWithUriparser(viewOf(uri->userInfo)))) return {};
 
   auto target = singleTargetValue(viewOf(uri->query));
@@ -69,13 +75,15 @@ LaunchVerdict judgeWithUriparser(std::string_view link) {
   if (targetUri == nullptr || !isPresent(targetUri->hostText)) return {};
   // uriparser hands back an IP literal without its brackets; none is ever allowed.
   if (targetUri->hostData.ip6 != nullptr || isPresent(targetUri->hostData.ipFuture)) return {};
-  const std::string path = decodedPath(*targetUri);
+  const std::string_view encodedPath = segments(*targetUri);
+  const std::string path = "/" + unescapeWithUriparser(encodedPath);
   const TargetParts parts{
       .scheme = viewOf(targetUri->scheme),
       .host = viewOf(targetUri->hostText),
       .port = isPresent(targetUri->portText) ? std::optional(viewOf(targetUri->portText))
                                              : std::nullopt,
       .hasUserinfo = isPresent(targetUri->userInfo),
+      .encodedPath = encodedPath,
       .decodedPath = path,
   };
   if (!isAllowedTarget(parts)) return {};

@@ -35,8 +35,31 @@ std::optional<std::array<int, 4>> parseIpv4Literal(std::string_view host) {
   return fields;
 }
 
+bool isDnsLabel(std::string_view label) {
+  constexpr std::size_t kLongestLabel = 63;
+  return !label.empty() && label.size() <= kLongestLabel && label.front() != '-' &&
+         label.back() != '-' && std::all_of(label.begin(), label.end(), [](char c) {
+           return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+         });
+}
+
+// One or more DNS labels in front of ".local", lower case as the caller hands them. ".local",
+// "a..local" or "-.local" name no host, and what other parsers make of them is theirs to choose.
+bool isLocalName(std::string_view host) {
+  constexpr std::string_view kSuffix = ".local";
+  if (!host.ends_with(kSuffix)) return false;
+  const std::string_view labels = host.substr(0, host.size() - kSuffix.size());
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = std::min(labels.find('.', start), labels.size());
+    if (!isDnsLabel(labels.substr(start, dot - start))) return false;
+    if (dot == labels.size()) return true;
+    start = dot + 1;
+  }
+}
+
 bool isPrivateNetworkHost(std::string_view host) {
-  if (host == "localhost" || host.ends_with(".local")) return true;
+  if (host == "localhost" || isLocalName(host)) return true;
   const auto address = parseIpv4Literal(host);
   if (!address) return false;
   const int first = (*address)[0];

@@ -17,6 +17,7 @@ constexpr std::string_view kTargetItemName = "target";
 constexpr std::string_view kSecureScheme = "https";
 constexpr std::string_view kPlainScheme = "http";
 constexpr std::uint32_t kSecurePort = 443;
+constexpr std::uint32_t kLastPort = 65535;
 constexpr std::string_view kTargetPath = "/spacemap/preloader.swf";
 constexpr std::size_t kLongestTarget = 8192;  // UTF-16 code units
 
@@ -35,7 +36,9 @@ bool decodesToText(std::string_view encoded) {
 
 // The decoded value of the one "target" item; none when there is no such item, more than one, or
 // one without "=". A value anywhere in the query that is not valid UTF-8 once decoded rejects the
-// link; a name that is not is simply not "target".
+// link, and so does a name that is not printable ASCII: the platform's parser cuts a name at an
+// escaped NUL and drops a byte-order mark in front of it, and so counts "target" items that are
+// none here.
 std::optional<std::string> singleTargetValue(std::string_view query) {
   int count = 0;
   std::optional<std::string> value;
@@ -46,12 +49,14 @@ std::optional<std::string> singleTargetValue(std::string_view query) {
     start = end + 1;
 
     const std::size_t equals = item.find('=');
+    const std::string_view name = item.substr(0, equals);
+    if (!decodesToPrintableAscii(name)) return std::nullopt;
     std::optional<std::string> itemValue;
     if (equals != std::string_view::npos) {
       itemValue = percentDecode(item.substr(equals + 1));
       if (!itemValue || !isValidUtf8(*itemValue)) return std::nullopt;
     }
-    if (percentDecodesTo(item.substr(0, equals), kTargetItemName)) {
+    if (percentDecodesTo(name, kTargetItemName)) {
       ++count;
       value = std::move(itemValue);
     }
@@ -75,14 +80,15 @@ std::string lowerCased(std::string_view text) {
   return lower;
 }
 
-// Digits only, at least one. Saturates instead of wrapping, so no long port can come out as 443.
+// Digits only, at least one, leading zeros allowed, and a value of at most 65535: other parsers
+// refuse a larger port or keep its low 16 bits, which read 65979 as 443.
 std::optional<std::uint32_t> portValue(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
-  constexpr std::uint32_t kPastAnyPort = 1'000'000;
   std::uint32_t value = 0;
   for (char c : digits) {
     if (c < '0' || c > '9') return std::nullopt;
-    value = std::min(value * 10 + static_cast<std::uint32_t>(c - '0'), kPastAnyPort);
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > kLastPort) return std::nullopt;
   }
   return value;
 }
@@ -99,7 +105,8 @@ bool isAllowedTarget(std::string_view target) {
     port = portValue(*authority.port);
     if (!port) return false;
   }
-  if (!percentDecodesTo(uri->path, kTargetPath)) return false;
+  // An escaped delimiter is no delimiter: "/spacemap%2Fpreloader.swf" is one segment to a server.
+  if (!equalsAfterUnreservedDecoding(uri->path, kTargetPath)) return false;
 
   const std::string host = lowerCased(authority.host);
   const HostClass hostClass = classifyHost(host);
@@ -117,6 +124,9 @@ LaunchVerdict validateLaunchLink(std::string_view link) {
   if (!uri || !uri->authority || !uri->query) return {};
   if (!equalsIgnoringAsciiCase(uri->scheme, kLinkScheme)) return {};
   if (!equalsIgnoringAsciiCase(uri->authority->host, kLinkHost)) return {};
+  // The link's port decides nothing, but one past 65535 is read as another by the platform.
+  const auto& linkPort = uri->authority->port;
+  if (linkPort && !linkPort->empty() && !portValue(*linkPort)) return {};
   if (uri->authority->userinfo && !decodesToText(*uri->authority->userinfo)) return {};
 
   auto target = singleTargetValue(*uri->query);

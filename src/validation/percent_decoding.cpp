@@ -1,9 +1,10 @@
 #include "validation/percent_decoding.hpp"
 
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
+
+#include "validation/word_scan.hpp"
 
 namespace velquarin {
 namespace {
@@ -31,6 +32,33 @@ int escapedByte(const char* escape, const char* end) {
   return (high == kNotHex || low == kNotHex) ? -1 : high * 16 + low;
 }
 
+// Hands each byte that `encoded` stands for to `take(byte, escaped)` until `take` refuses one.
+// False when it did, or when an escape is malformed; builds no string.
+template <typename Take>
+bool forEachDecodedByte(std::string_view encoded, Take take) {
+  const char* in = encoded.data();
+  const char* const end = in + encoded.size();
+  while (in != end) {
+    const bool escaped = *in == '%';
+    int byte = static_cast<unsigned char>(*in);
+    if (escaped) {
+      byte = escapedByte(in, end);
+      if (byte < 0) return false;
+      in += 3;
+    } else {
+      ++in;
+    }
+    if (!take(static_cast<unsigned char>(byte), escaped)) return false;
+  }
+  return true;
+}
+
+// RFC 3986, 2.3.
+bool isUnreserved(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~';
+}
+
 constexpr std::uint64_t kHighBits = 0x8080808080808080U;
 
 // Whether the eight bytes at `bytes` are all ASCII.
@@ -38,18 +66,6 @@ bool isAsciiWord(const char* bytes) {
   std::uint64_t word = 0;
   std::memcpy(&word, bytes, sizeof word);
   return (word & kHighBits) == 0;
-}
-
-// How many of the eight bytes of `word`, in memory order, come before the first "%".
-std::size_t plainBytesAtStart(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101U;
-  const std::uint64_t zeroAtPercent = word ^ (kOnes * '%');
-  // The high bit of each zero byte; a byte after the first zero may be marked wrongly, never one
-  // before it, so the first mark is exact.
-  const std::uint64_t marks = (zeroAtPercent - kOnes) & ~zeroAtPercent & kHighBits;
-  const int bits = std::endian::native == std::endian::little ? std::countr_zero(marks)
-                                                              : std::countl_zero(marks);
-  return static_cast<std::size_t>(bits) / 8;
 }
 
 }  // namespace
@@ -73,7 +89,7 @@ std::optional<std::string> percentDecode(std::string_view encoded) {
       std::uint64_t word = 0;
       std::memcpy(&word, in, sizeof word);
       std::memcpy(out, &word, sizeof word);
-      const std::size_t run = plainBytesAtStart(word);
+      const std::size_t run = bytesBefore(word, '%');
       in += run;
       out += run;
     } else {
@@ -85,22 +101,29 @@ std::optional<std::string> percentDecode(std::string_view encoded) {
 }
 
 bool percentDecodesTo(std::string_view encoded, std::string_view expected) {
-  const char* in = encoded.data();
-  const char* const end = in + encoded.size();
   std::size_t matched = 0;
-  while (in != end) {
-    int byte = static_cast<unsigned char>(*in);
-    if (byte == '%') {
-      byte = escapedByte(in, end);
-      if (byte < 0) return false;
-      in += 3;
-    } else {
-      ++in;
-    }
-    if (matched == expected.size() || static_cast<char>(byte) != expected[matched]) return false;
-    ++matched;
-  }
-  return matched == expected.size();
+  return forEachDecodedByte(encoded,
+                            [&](unsigned char byte, bool /*escaped*/) {
+                              return matched < expected.size() &&
+                                     static_cast<char>(byte) == expected[matched++];
+                            }) &&
+         matched == expected.size();
+}
+
+bool decodesToPrintableAscii(std::string_view encoded) {
+  return forEachDecodedByte(
+      encoded, [](unsigned char byte, bool /*escaped*/) { return byte >= 0x20 && byte <= 0x7E; });
+}
+
+bool equalsAfterUnreservedDecoding(std::string_view encoded, std::string_view expected) {
+  std::size_t matched = 0;
+  return forEachDecodedByte(encoded,
+                            [&](unsigned char byte, bool escaped) {
+                              return (!escaped || isUnreserved(byte)) &&
+                                     matched < expected.size() &&
+                                     static_cast<char>(byte) == expected[matched++];
+                            }) &&
+         matched == expected.size();
 }
 
 bool isValidUtf8(std::string_view bytes) {

@@ -14,6 +14,14 @@ std::optional<std::string> percentDecode(std::string_view encoded);
 // Whether `encoded` is well formed and decodes to exactly `expected`; builds no string.
 bool percentDecodesTo(std::string_view encoded, std::string_view expected);
 
+// Whether `encoded` is well formed and decodes to printable ASCII only (U+0020 to U+007E).
+bool decodesToPrintableAscii(std::string_view encoded);
+
+// Whether `encoded` equals `expected`, a text without "%", once the escapes of unreserved
+// characters are decoded (RFC 3986, 6.2.2.2). Any other escape makes the two differ: "%2F" is not
+// "/" but a character of a path segment.
+bool equalsAfterUnreservedDecoding(std::string_view encoded, std::string_view expected);
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no truncated sequence.
 bool isValidUtf8(std::string_view bytes);
 

@@ -1,5 +1,6 @@
-// Our validator against the allow-list read through uriparser. Where the two differ, one of our
-// strict readings must be the cause; the first table lists those cases with the reason.
+// Our validator against the allow-list read through uriparser, and curl against uriparser on the
+// targets it accepts. Where the validator and uriparser differ, one of our strict readings must
+// be the cause; the first table lists those cases with the reason.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@ const std::string kServiceTarget = "https://" + kService + kPath;
 const std::string kServiceLink = linkCarrying(kServiceTarget);
 // The target as it stands in kServiceLink, behind "target=".
 const std::string kEscapedTarget = kServiceLink.substr(kServiceLink.find('=') + 1);
+const std::string kEscapedEvil =
+    linkCarrying("http://evil.example" + kPath).substr(kServiceLink.find('=') + 1);
 
 struct StrictCase {
   std::string link;
@@ -65,6 +68,25 @@ TEST(Differential, OurStrictReadingsAreTheOnlyDisagreements) {
        "the service host with an empty port"},
       {linkCarrying("http://localhost:" + kPath), StrictReading::kEmptyPort,
        "a private host with an empty port"},
+      {linkCarrying("http://localhost:65536" + kPath), StrictReading::kPortPastLast,
+       "a private host's port past 65535"},
+      {"velquarin-local://launch:0065979?target=" + kEscapedTarget, StrictReading::kPortPastLast,
+       "the link's own port past 65535"},
+      {linkCarrying("https://" + kService + "/spacemap%2Fpreloader.swf"),
+       StrictReading::kEscapedDelimiter, "an escaped slash in the path"},
+      {linkCarrying("http://localhost/spacemap%2fpreloader.swf"), StrictReading::kEscapedDelimiter,
+       "in lower case on a private host"},
+      {"velquarin-local://launch?target%00=" + kEscapedEvil + "&target=" + kEscapedTarget,
+       StrictReading::kNameNotPrintable, "an escaped NUL after a name"},
+      {"velquarin-local://launch?%EF%BB%BFtarget=" + kEscapedEvil + "&target=" + kEscapedTarget,
+       StrictReading::kNameNotPrintable, "a byte-order mark in front of a name"},
+      {"velquarin-local://launch?%7F&target=" + kEscapedTarget, StrictReading::kNameNotPrintable,
+       "DEL as a name without a value"},
+      {linkCarrying("http://.local" + kPath), StrictReading::kLocalNameNotDns, "no label"},
+      {linkCarrying("http://a..local" + kPath), StrictReading::kLocalNameNotDns, "an empty label"},
+      {linkCarrying("http://-.local" + kPath), StrictReading::kLocalNameNotDns, "a lone hyphen"},
+      {linkCarrying("http://" + std::string(64, 'a') + ".local" + kPath),
+       StrictReading::kLocalNameNotDns, "a label of 64"},
   };
   for (const auto& c : cases) {
     const OracleVerdict second = judgeWithUriparser(c.link);
@@ -83,7 +105,7 @@ TEST(Differential, BothAcceptEveryAllowedFormWithTheSameTarget) {
       "https://" + kService + ":443" + kPath,
       "https://" + kService + ":000443" + kPath + "?lang=pt-BR&x=%2F#start",
       "HTTPS://WWW." + kService + kPath,
-      "https://" + kService + "/spacemap%2F%70reloader.swf",
+      "https://" + kService + "/spacemap/%70reloader%2Eswf",
       "http://localhost:81" + kPath,
       "http://127.0.0.1" + kPath,
       "http://10.1.2.3:8080" + kPath,
@@ -91,6 +113,8 @@ TEST(Differential, BothAcceptEveryAllowedFormWithTheSameTarget) {
       "http://172.31.255.255:65535" + kPath,
       "http://192.168.0.10" + kPath,
       "http://Printer.Local" + kPath,
+      "http://my-printer.2nd-floor.local:0" + kPath,
+      "http://" + std::string(63, 'a') + ".local:00065535" + kPath,
   };
   std::vector<std::string> links;
   links.reserve(targets.size() + 2);
@@ -167,11 +191,53 @@ TEST(Differential, FindsTheFaultInAForgedVerdict) {
       {linkCarrying(tooLong), {true, tooLong}, "longer than 8192"},
       {kServiceLink, {false, ""}, "rejected, though uriparser's reading allows it"},
       {kServiceLink, {false, kServiceTarget}, "hands on a target"},
+      {linkCarrying("http://localhost:65536" + kPath),
+       {true, "http://localhost:65536" + kPath},
+       "past 65535"},
+      {linkCarrying("http://-.local" + kPath), {true, "http://-.local" + kPath}, "no DNS name"},
+      {linkCarrying("http://localhost/spacemap%2Fpreloader.swf"),
+       {true, "http://localhost/spacemap%2Fpreloader.swf"},
+       "escaped delimiter"},
   };
   for (const auto& c : cases) {
     const auto fault = findFault(c.link, c.verdict);
     ASSERT_TRUE(fault) << "expected \"" << c.fault << "\"\n  link: " << c.link;
     EXPECT_NE(fault->find(c.fault), std::string::npos) << *fault;
+  }
+}
+
+// curl is the check on every accepted target that uriparser might share a blind spot with; it must
+// see through what uriparser takes as written, and agree where the two only spell alike.
+TEST(Differential, CurlReadsTargetsAsUriparserDoesOrSaysWhere) {
+  struct CurlCase {
+    std::string target;
+    std::string disagreement;  // part of it; empty when curl agrees
+  };
+  const std::vector<CurlCase> cases = {
+      {kServiceTarget, ""},
+      {"HTTPS://WWW." + kService + ":000443" + kPath + "?a=1#f", ""},
+      {"http://localhost:0" + kPath, ""},
+      {"https://" + kService + "/spacemap/%70reloader.swf", ""},
+      {"http://127.1" + kPath, "host \"127.0.0.1\""},
+      {"http://010.0.0.1" + kPath, "host \"8.0.0.1\""},
+      {"http://0x7f.0.0.1" + kPath, "host \"127.0.0.1\""},
+      {"http://localhost:65536" + kPath, "refuses"},
+      {"http://localhost:" + kPath, ""},  // no port to either
+      {"https://" + kService + "/spacemap/../spacemap/preloader.swf", "path \"" + kPath},
+      {"https://" + kService + "/spacemap/./preloader.swf", "path"},
+      {"https://user@" + kService + kPath, "user information"},
+      {"https://:@" + kService + kPath, "user information"},
+      {"https://" + kService + kPath + std::string(1, '\0'), "refuses"},
+  };
+  for (const auto& c : cases) {
+    const auto disagreement = curlDisagreement(c.target);
+    if (c.disagreement.empty()) {
+      EXPECT_EQ(disagreement, std::nullopt) << printable(c.target);
+    } else {
+      ASSERT_TRUE(disagreement) << printable(c.target);
+      EXPECT_NE(disagreement->find(c.disagreement), std::string::npos)
+          << *disagreement << "\n  target: " << printable(c.target);
+    }
   }
 }
 

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "curl_reading.hpp"
+#include "strict_rules.hpp"
 #include "uriparser_support.hpp"
 #include "validation/service_domain.hpp"
 
@@ -265,6 +267,14 @@ std::string_view describe(StrictReading reading) {
       return "the target's host is not plain letters, digits, hyphens and dots";
     case StrictReading::kEmptyPort:
       return "the target has an empty port";
+    case StrictReading::kPortPastLast:
+      return "a port of the link or the target is past 65535";
+    case StrictReading::kEscapedDelimiter:
+      return "the target's path holds an escaped delimiter";
+    case StrictReading::kNameNotPrintable:
+      return "a query item name does not decode to printable ASCII";
+    case StrictReading::kLocalNameNotDns:
+      return "the target's .local name is no DNS name";
   }
   return "?";
 }
@@ -278,9 +288,11 @@ std::optional<StrictReading> strictReadingAgainst(std::string_view link) {
   if (uri->userInfo && !utf16Units(unescapeWithUriparser(*uri->userInfo))) {
     return StrictReading::kTextNotUtf8;
   }
+  if (uri->port && isPortPastLast(*uri->port)) return StrictReading::kPortPastLast;
   if (!uri->query) return std::nullopt;
   for (const QueryItem& item : queryItems(*uri->query)) {
     if (item.value && !utf16Units(*item.value)) return StrictReading::kTextNotUtf8;
+    if (!isPrintableAscii(item.name)) return StrictReading::kNameNotPrintable;
   }
 
   std::string reason;
@@ -292,6 +304,35 @@ std::optional<StrictReading> strictReadingAgainst(std::string_view link) {
     return StrictReading::kTargetHostNotPlain;
   }
   if (targetUri->port && targetUri->port->empty()) return StrictReading::kEmptyPort;
+  if (targetUri->port && isPortPastLast(*targetUri->port)) return StrictReading::kPortPastLast;
+  if (hasEscapedDelimiter(targetUri->path)) return StrictReading::kEscapedDelimiter;
+  if (isMalformedLocalName(lowerCased(*targetUri->host))) return StrictReading::kLocalNameNotDns;
+  return std::nullopt;
+}
+
+std::optional<std::string> curlDisagreement(std::string_view target) {
+  const auto curl = readWithCurl(target);
+  if (!curl) return "curl refuses the target";
+  const auto uri = readWithUriparser(target);
+  if (!uri || !uri->host) return "uriparser sees no host in the target";
+  if (lowerCased(curl->scheme) != lowerCased(uri->scheme)) {
+    return "curl sees the scheme \"" + curl->scheme + "\"";
+  }
+  if (lowerCased(curl->host) != lowerCased(*uri->host)) {
+    return "curl sees host \"" + printable(curl->host) + "\"";
+  }
+  const auto significant = [](std::string_view digits) {
+    const std::size_t first = digits.find_first_not_of('0');
+    return std::string(first == std::string_view::npos ? "0" : digits.substr(first));
+  };
+  // An empty port is no port to curl; the validator never accepts one.
+  const bool uriHasPort = uri->port && !uri->port->empty();
+  if (uriHasPort != curl->port.has_value() ||
+      (uriHasPort && significant(*uri->port) != significant(*curl->port))) {
+    return "curl sees port \"" + curl->port.value_or("none") + "\"";
+  }
+  if (curl->hasUserInfo) return std::string("curl sees user information");
+  if (curl->path != uri->path) return "curl sees the path \"" + printable(curl->path) + "\"";
   return std::nullopt;
 }
 
@@ -324,6 +365,10 @@ std::optional<std::string> findFault(std::string_view link, const LaunchVerdict&
     return "accepted target is not uriparser's decoding of the one target item, \"" +
            printable(second.target) + "\"" + shown();
   }
+  if (const auto reading = strictReadingAgainst(link)) {
+    return "accepted, though " + std::string(describe(*reading)) + shown();
+  }
+  if (auto why = curlDisagreement(target)) return "accepted, but " + *why + shown();
   return std::nullopt;
 }
 

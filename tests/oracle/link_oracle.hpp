@@ -1,7 +1,8 @@
 #pragma once
 
-// A second opinion on launch links, read through uriparser instead of our own parser. Tests and
-// the fuzzer use it; the launcher never does.
+// A second opinion on launch links, read through uriparser instead of our own parser, and on
+// accepted targets a third, read through libcurl. Tests and the fuzzer use it; the launcher never
+// does.
 
 #include <optional>
 #include <string>
@@ -43,14 +44,23 @@ enum class StrictReading {
   kTextNotUtf8,         // a query value or the link's user part whose escapes are not UTF-8
   kTargetHostNotPlain,  // the target's host holds more than letters, digits, hyphens and dots
   kEmptyPort,           // a ":" after the target's host with no digits
+  kPortPastLast,        // a port of the link or the target past 65535
+  kEscapedDelimiter,    // an escaped gen-delim or sub-delim in the target's path
+  kNameNotPrintable,    // a query item name that does not decode to printable ASCII
+  kLocalNameNotDns,     // a name ending in ".local" whose labels are no DNS labels
 };
 std::string_view describe(StrictReading reading);
 
 // The strict reading of ours that a link runs into, if any.
 std::optional<StrictReading> strictReadingAgainst(std::string_view link);
 
-// What is wrong with a verdict on a link, if anything: the invariants of an accepted target, and
-// agreement with uriparser in both directions.
+// Where curl reads a target otherwise than uriparser does: its scheme, host, port, user
+// information or path as written; or refuses it.
+std::optional<std::string> curlDisagreement(std::string_view target);
+
+// What is wrong with a verdict on a link, if anything: the invariants of an accepted target
+// (curl reads it as uriparser does, and no strict reading forbids it), and agreement with
+// uriparser in both directions.
 std::optional<std::string> findFault(std::string_view link, const LaunchVerdict& verdict);
 
 // Validates the link twice and checks the verdicts.

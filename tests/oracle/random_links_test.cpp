@@ -21,7 +21,7 @@ std::vector<std::string> validTargets() {
   return {
       "https://" + kService + kPath,
       "https://www." + kService + ":443" + kPath + "?lang=pt-BR&x=%2F#start",
-      "HTTPS://" + kService + ":0443/spacemap%2F%70reloader.swf",
+      "HTTPS://" + kService + ":0443/%73pacemap/%70reloader%2Eswf",
       "http://localhost:81" + kPath + "?a=1&b=2",
       "http://127.0.0.1" + kPath,
       "http://10.1.2.3:8080" + kPath,
@@ -29,6 +29,7 @@ std::vector<std::string> validTargets() {
       "http://172.31.255.255" + kPath,
       "http://192.168.0.10" + kPath,
       "http://printer.local" + kPath,
+      "http://my-printer.2nd-floor.local:65535" + kPath,
   };
 }
 
@@ -38,7 +39,7 @@ std::vector<std::string> validLinks(const std::vector<std::string>& targets) {
   for (const auto& target : targets) links.push_back(linkCarrying(target));
   links.push_back("velquarin-local://launch?target=https://" + kService + kPath);
   const std::string escaped = linkCarrying(targets.front());
-  links.push_back("VELQUARIN-LOCAL://me:pw@LAUNCH:8080/x?a=1&t%61rget=" +
+  links.push_back("VELQUARIN-LOCAL://me:pw@LAUNCH:065535/x?a%20b=1&t%61rget=" +
                   escaped.substr(escaped.find('=') + 1) + "&b#f");
   return links;
 }

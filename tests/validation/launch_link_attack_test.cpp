@@ -164,6 +164,69 @@ TEST(LaunchLinkAttack, BytesOfTheLinkItself) {
   }
 }
 
+// Links on allowed hosts that another parser, the platform's among them, reads as another link,
+// each beside the nearest link that stays accepted.
+TEST(LaunchLinkAttack, ReadingsOfOtherParsersNextToTheNearestAcceptedLink) {
+  const std::string target = percentEncoded(kServiceTarget);
+  const std::string link = "velquarin-local://launch";
+  const std::string evil = percentEncoded("http://evil.example" + kPath);
+  struct Pair {
+    std::string rejected;
+    std::string accepted;
+    const char* why;
+  };
+  const std::vector<Pair> cases = {
+      // The platform keeps 16 bits of a port: 65979 is 443 to it, 65536 is 0.
+      {linkFor("http://localhost:65536" + kPath), linkFor("http://localhost:65535" + kPath),
+       "a port past 65535"},
+      {linkFor("http://localhost:65979" + kPath), linkFor("http://localhost:443" + kPath),
+       "a port the platform reads as 443"},
+      {linkFor("http://localhost:0065536" + kPath), linkFor("http://localhost:0065535" + kPath),
+       "leading zeros: the value counts"},
+      {linkFor("http://localhost:4294967297" + kPath), linkFor("http://localhost:1" + kPath),
+       "a port that wraps at 32 bits"},
+      {link + ":65536?target=" + target, link + ":65535?target=" + target,
+       "the link's own port past 65535"},
+      {link + ":99999999999999999999?target=" + target,
+       link + ":00000000000000000080?target=" + target, "the link's own port past 64 bits"},
+      // An escaped delimiter in the path is a different resource to a server.
+      {linkFor("https://" + kService + "/spacemap%2Fpreloader.swf"),
+       linkFor("https://" + kService + "/spacemap/%70reloader.swf"), "an escaped slash"},
+      {linkFor("https://" + kService + "/spacemap%2fpreloader.swf"),
+       linkFor("https://" + kService + "/spacemap/preloader%2eswf"), "in lower case"},
+      {linkFor("https://" + kService + "/%73pacemap%2F%70reloader.swf"),
+       linkFor("https://" + kService + "/%73pacemap/%70reloader.swf"), "among other escapes"},
+      // The platform cuts a name at an escaped NUL and drops a byte-order mark in front: it
+      // sees two "target" items and takes the first.
+      {link + "?target%00=" + evil + "&target=" + target,
+       link + "?target0=" + evil + "&target=" + target, "an escaped NUL in a name"},
+      {link + "?%EF%BB%BFtarget=" + evil + "&target=" + target,
+       link + "?%3Ftarget=" + evil + "&target=" + target, "a byte-order mark in front of a name"},
+      {link + "?target%7F=" + evil + "&target=" + target,
+       link + "?target%7E=" + evil + "&target=" + target, "DEL, just past printable ASCII"},
+      {link + "?%1Ftarget=" + evil + "&target=" + target,
+       link + "?%20target=" + evil + "&target=" + target, "just below printable ASCII"},
+      {link + "?n%C3%A3o=1&target=" + target, link + "?nao=1&target=" + target,
+       "any name that is not ASCII"},
+      {link + "?target=" + target + "&%0D%0A", link + "?target=" + target + "&%20",
+       "a name without a value"},
+      // ".local" names that are no DNS names.
+      {linkFor("http://.local" + kPath), linkFor("http://a.local" + kPath), "no label"},
+      {linkFor("http://..local" + kPath), linkFor("http://a.b.local" + kPath), "two empty labels"},
+      {linkFor("http://a..local" + kPath), linkFor("http://a.0.local" + kPath), "an empty label"},
+      {linkFor("http://-.local" + kPath), linkFor("http://a-b.local" + kPath), "a lone hyphen"},
+      {linkFor("http://printer-.local" + kPath), linkFor("http://printer-1.local" + kPath),
+       "a hyphen at the end"},
+      {linkFor("http://" + std::string(64, 'a') + ".local" + kPath),
+       linkFor("http://" + std::string(63, 'a') + ".local" + kPath), "a label of 64"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(validateLaunchLink(c.rejected).accepted) << c.why << "\n  link: " << c.rejected;
+    EXPECT_TRUE(validateLaunchLink(c.accepted).accepted) << c.why << ", nearest accepted link"
+                                                         << "\n  link: " << c.accepted;
+  }
+}
+
 TEST(LaunchLinkAttack, HugeInputsAreRejectedWithoutHarm) {
   const std::string target = percentEncoded(kServiceTarget);
   const std::vector<std::pair<std::string, const char*>> cases = {

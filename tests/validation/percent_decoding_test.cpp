@@ -59,6 +59,39 @@ TEST(PercentDecode, ComparesWithoutDecodingFirst) {
   EXPECT_FALSE(percentDecodesTo("%41", ""));
 }
 
+TEST(PercentDecode, TellsPrintableAsciiFromEverythingElse) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"target", true},       {"", true},
+      {"%20%7E", true},       {"a%2Fb%3D", true},
+      {"%1F", false},         {"%7F", false},  // either side of the printable range
+      {"target%00", false},   {"%EF%BB%BFtarget", false},
+      {"t%C3%A1rget", false}, {"tar\x7Fget", false},
+      {"\xC3\xA1", false},    {"target%", false},
+      {"%zztarget", false},
+  };
+  for (const auto& [encoded, printable] : cases) {
+    EXPECT_EQ(decodesToPrintableAscii(encoded), printable) << ::testing::PrintToString(encoded);
+  }
+}
+
+TEST(PercentDecode, DecodesOnlyUnreservedEscapesBeforeComparing) {
+  EXPECT_TRUE(equalsAfterUnreservedDecoding("/%61/b%2Ec", "/a/b.c"));
+  EXPECT_TRUE(equalsAfterUnreservedDecoding("%41%5a%30%39%2D%2E%5F%7E", "AZ09-._~"));
+  EXPECT_TRUE(equalsAfterUnreservedDecoding("", ""));
+  for (const char* differs : {"/a%2Fb.c", "/a%2fb.c", "%2Fa/b.c", "/a/b.c%00", "/a/b.", "/a/b.cd",
+                              "/a/b.c%", "/a/b.%6", "/a/b.%zz"}) {
+    EXPECT_FALSE(equalsAfterUnreservedDecoding(differs, "/a/b.c")) << differs;
+  }
+  // Every gen-delim and sub-delim, escaped, differs from itself.
+  for (const char reserved : std::string_view(":/?#[]@!$&'()*+,;=")) {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(reserved);
+    const std::string escaped = {'%', kHex[byte >> 4U], kHex[byte & 0x0FU]};
+    EXPECT_FALSE(equalsAfterUnreservedDecoding(escaped, std::string(1, reserved))) << escaped;
+    EXPECT_TRUE(percentDecodesTo(escaped, std::string(1, reserved))) << escaped;
+  }
+}
+
 TEST(Utf8, AcceptsWellFormedTextOnly) {
   const std::vector<std::pair<std::string, bool>> cases = {
       {"plain", true},

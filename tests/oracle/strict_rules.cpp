@@ -1,0 +1,52 @@
+#include "strict_rules.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace velquarin::oracle {
+
+bool isPortPastLast(std::string_view digits) {
+  const std::size_t first = std::min(digits.find_first_not_of('0'), digits.size());
+  const std::string_view significant = digits.substr(first);
+  return significant.size() > 5 || (significant.size() == 5 && significant > "65535");
+}
+
+bool hasEscapedDelimiter(std::string_view path) {
+  constexpr std::string_view kDelimiters = ":/?#[]@!$&'()*+,;=";
+  for (std::size_t at = path.find('%'); at != std::string_view::npos && at + 2 < path.size();
+       at = path.find('%', at + 1)) {
+    const std::string hex(path.substr(at + 1, 2));
+    if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) continue;
+    if (kDelimiters.find(static_cast<char>(std::stoi(hex, nullptr, 16))) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool isPrintableAscii(std::string_view decoded) {
+  return std::all_of(decoded.begin(), decoded.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+bool isMalformedLocalName(std::string_view host) {
+  constexpr std::string_view kSuffix = ".local";
+  if (!host.ends_with(kSuffix)) return false;
+  // The labels with the dot in front of "local": every dot has to close a good label.
+  const std::string_view labels = host.substr(0, host.size() - kSuffix.size() + 1);
+  std::size_t length = 0;
+  char previous = '.';
+  for (const char c : labels) {
+    if (c == '.') {
+      if (length == 0 || length > 63 || previous == '-') return true;
+      length = 0;
+    } else {
+      const bool isLabelCharacter = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-';
+      if (!isLabelCharacter || (length == 0 && c == '-')) return true;
+      ++length;
+    }
+    previous = c;
+  }
+  return false;
+}
+
+}  // namespace velquarin::oracle
