@@ -550,7 +550,7 @@ class WaitedProcess : public PlatformGui {
   static constexpr long kLimitMs = 20000;  // far above any wait that ends with the program
 
   static fs::path writeTool(const std::string& name, const std::string& script) {
-    const fs::path path = scratch(name);
+    fs::path path = scratch(name);
     std::ofstream(path) << "#!/bin/sh\n" << script;
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
     return path;
