@@ -119,8 +119,9 @@ class Run:
 
 
 def become_subreaper():
-    # The launcher does not wait for the open tool. As the subreaper this process inherits it when
-    # the launcher ends, so "it has ended, and started nothing else" is a wait, not a guess.
+    # The launcher waits for the open tool only up to a limit, and a run may leave other processes
+    # behind. As the subreaper this process inherits them when the launcher ends, so "it has ended,
+    # and started nothing else" is a wait, not a guess.
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
         raise SetupFailed(f"prctl(PR_SET_CHILD_SUBREAPER): {os.strerror(ctypes.get_errno())}")

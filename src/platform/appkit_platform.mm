@@ -13,10 +13,15 @@
 #include <dispatch/dispatch.h>
 #endif
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,6 +103,93 @@ NSArray* toNSArray(const std::vector<std::string>& texts) {
   for (const std::string& text : texts) [array addObject:toNSString(text)];
   return array;
 }
+
+// --- A process waited for up to a limit ----------------------------------------------------------
+
+// The read end of a child's standard error, non-blocking, and the last bytes read from it.
+class ErrorTail {
+ public:
+  explicit ErrorTail(int readEnd) : readEnd_(readEnd) {}
+
+  // Takes what the pipe holds now. Bounded, so that a flood cannot keep the wait from its limit.
+  void drain() {
+    constexpr std::size_t kMostPerDrain = std::size_t{1} << 20;
+    char buffer[16384];
+    for (std::size_t taken = 0; taken < kMostPerDrain;) {
+      const ssize_t got = read(readEnd_, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return;  // nothing more for now, or every writer is gone
+      text_.append(buffer, static_cast<std::size_t>(got));
+      taken += static_cast<std::size_t>(got);
+      if (text_.size() > 2 * velquarin::kProcessErrorTailBytes) keepTail();
+    }
+  }
+
+  std::string take() {
+    keepTail();
+    return std::move(text_);
+  }
+
+ private:
+  void keepTail() {
+    if (text_.size() > velquarin::kProcessErrorTailBytes) {
+      text_.erase(0, text_.size() - velquarin::kProcessErrorTailBytes);
+    }
+  }
+
+  int readEnd_;
+  std::string text_;
+};
+
+// A pipe whose ends are not inherited by anything but the child that is handed one, read without
+// blocking.
+bool makeErrorPipe(int (&ends)[2]) {
+  if (pipe(ends) != 0) return false;
+  for (const int end : ends) (void)fcntl(end, F_SETFD, FD_CLOEXEC);
+  (void)fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+  return true;
+}
+
+// Handles the application's events and timers for a while, like its own loop would, until one
+// comes or the slice ends.
+void runEventLoopSlice(NSDate* until) {
+  @autoreleasepool {
+    // NSUIntegerMax is NSEventMaskAny, a name that GNUstep lacks.
+    NSEvent* event = [NSApp nextEventMatchingMask:NSUIntegerMax
+                                        untilDate:until
+                                           inMode:NSDefaultRunLoopMode
+                                          dequeue:YES];
+    if (event != nil) [NSApp sendEvent:event];
+  }
+}
+
+velquarin::ProcessRun waitForTask(NSTask* task, ErrorTail& errors,
+                                  std::chrono::milliseconds limit) {
+  // Short enough that a chatty child is never held up for long on a full pipe, and that its end
+  // is seen soon after it comes.
+  constexpr double kSliceSeconds = 0.01;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while ([task isRunning] == YES && std::chrono::steady_clock::now() < deadline) {
+    runEventLoopSlice([NSDate dateWithTimeIntervalSinceNow:kSliceSeconds]);
+    errors.drain();
+  }
+  velquarin::ProcessRun run;
+  if ([task isRunning] == YES) {
+    run.end = velquarin::ProcessRun::End::stillRunning;
+  } else {
+    // Everything the child wrote before it ended is in the pipe by now. The pipe may stay open
+    // after it (a process it started holds it), so the wait never waits for the pipe's end.
+    errors.drain();
+    run.end = [task terminationReason] == NSTaskTerminationReasonUncaughtSignal
+                  ? velquarin::ProcessRun::End::signalled
+                  : velquarin::ProcessRun::End::exited;
+    run.status = [task terminationStatus];
+  }
+  run.standardError = errors.take();
+  return run;
+}
+
+// -------------------------------------------------------------------------------------------------
 
 #ifdef GNUSTEP
 // GNUstep's default handler for an uncaught exception opens a modal panel and waits for a click
@@ -355,6 +447,47 @@ class AppKitPlatform final : public PlatformServices {
       return failure;
     }
   }
+
+  // --- A process waited for up to a limit ------------------------------------------------------
+  ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& arguments,
+                        std::chrono::milliseconds limit) override {
+    @autoreleasepool {
+      ProcessRun run;
+      int errorPipe[2] = {-1, -1};
+      if (!makeErrorPipe(errorPipe)) {
+        run.launchError = std::string("pipe: ") + std::strerror(errno);
+        return run;
+      }
+      ErrorTail errors(errorPipe[0]);
+      // The pipe's write end stays this function's to close: not closed on dealloc.
+      NSFileHandle* errorEnd = [[NSFileHandle alloc] initWithFileDescriptor:errorPipe[1]
+                                                             closeOnDealloc:NO];
+      NSTask* task = [[NSTask alloc] init];
+      [task setLaunchPath:toNSString(launchPath)];
+      [task setArguments:toNSArray(arguments)];
+      NSFileHandle* discard = [NSFileHandle fileHandleForWritingAtPath:@"/dev/null"];
+      if (discard != nil) [task setStandardOutput:discard];
+      [task setStandardError:errorEnd];
+      bool launched = false;
+      @try {
+        [task launch];
+        launched = true;
+      } @catch (NSException* exception) {
+        run.launchError = toStdString([exception reason]);
+      }
+      // From here on only the child holds the write end.
+      (void)close(errorPipe[1]);
+      if (launched) run = waitForTask(task, errors, limit);
+      // A child still running runs on without this object; a write to its standard error after
+      // the read end is closed fails (or stops it with SIGPIPE), as it would once the application
+      // has ended anyway.
+      [task release];
+      [errorEnd release];
+      (void)close(errorPipe[0]);
+      return run;
+    }
+  }
+  // -----------------------------------------------------------------------------------------------
 
  private:
 #ifdef GNUSTEP

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -40,6 +41,28 @@ struct ProcessLaunchError {
   std::string reason;
 };
 
+// --- A process waited for up to a limit ----------------------------------------------------------
+
+// How runProcess left a process.
+struct ProcessRun {
+  enum class End {
+    launchFailed,  // never started; launchError is the platform's reason
+    stillRunning,  // still running at the limit; it runs on, no longer watched
+    exited,        // ended by itself; status is its exit status
+    signalled,     // ended by a signal; status is the signal's number
+  };
+  End end = End::launchFailed;
+  int status = 0;
+  std::string launchError;
+  // The end of what the process wrote on its standard error while it was watched, byte for byte:
+  // at most kProcessErrorTailBytes, so that a flood costs no more memory than a line.
+  std::string standardError;
+};
+
+inline constexpr std::size_t kProcessErrorTailBytes = 8192;
+
+// -------------------------------------------------------------------------------------------------
+
 // Every effect the launcher takes from the desktop. All calls come from the main thread.
 class PlatformServices {
  public:
@@ -77,6 +100,17 @@ class PlatformServices {
   // Starts the program with exactly these arguments, no shell, without waiting for it.
   virtual std::optional<ProcessLaunchError> launchProcess(
       const std::string& launchPath, const std::vector<std::string>& arguments) = 0;
+
+  // --- A process waited for up to a limit --------------------------------------------------------
+  // Starts the program like launchProcess and waits for it to end, for at most `limit`. The event
+  // loop runs meanwhile: delayed calls and events are delivered during the wait. The program's
+  // standard output is discarded; its standard error is read as it comes, so it never blocks on a
+  // full pipe, and the wait ends with the program, not with its pipe (a child it left running may
+  // hold that open).
+  virtual ProcessRun runProcess(const std::string& launchPath,
+                                const std::vector<std::string>& arguments,
+                                std::chrono::milliseconds limit) = 0;
+  // -----------------------------------------------------------------------------------------------
 };
 
 }  // namespace velquarin

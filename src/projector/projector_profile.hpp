@@ -23,8 +23,8 @@ struct ProjectorProfile {
   // Whether an existing path the user picked may become the projector.
   bool (*isUsablePick)(PlatformServices& platform, const std::string& path) = nullptr;
 
-  // Starts the projector on the target without waiting for the game; a failure the user must
-  // hear of comes back as its reason text.
+  // Starts the projector on the target without waiting for the game (though perhaps for the
+  // program that starts it); a failure the user must hear of comes back as its reason text.
   std::optional<std::string> (*start)(PlatformServices& platform, const std::string& projector,
                                       const std::string& target) = nullptr;
 };

@@ -30,12 +30,12 @@ class LauncherDelegateTest : public ::testing::Test {
 
   // The one process start, as the projector would see it.
   std::vector<std::string> startedArguments() const {
-    EXPECT_EQ(platform.launches.size(), 1U);
-    if (platform.launches.empty()) {
+    EXPECT_EQ(platform.processRuns.size(), 1U);
+    if (platform.processRuns.empty()) {
       return {};
     }
-    EXPECT_EQ(platform.launches[0].launchPath, kOpenToolPath);
-    return platform.launches[0].arguments;
+    EXPECT_EQ(platform.processRuns[0].launchPath, kOpenToolPath);
+    return platform.processRuns[0].arguments;
   }
 
   static std::vector<std::string> startArgumentsFor(const std::string& target) {
@@ -168,9 +168,9 @@ TEST_F(LauncherDelegateTest, SystemSwitchesBeforeTheLinkAreSkipped) {
     launcher.applicationDidFinishLaunching();
 
     const std::string what = ::testing::PrintToString(c.arguments);
-    EXPECT_EQ(fresh.launches.size(), c.outcome == Outcome::started ? 1U : 0U) << what;
-    if (c.outcome == Outcome::started && !fresh.launches.empty()) {
-      EXPECT_EQ(fresh.launches[0].arguments, startArgumentsFor(serviceTarget())) << what;
+    EXPECT_EQ(fresh.processRuns.size(), c.outcome == Outcome::started ? 1U : 0U) << what;
+    if (c.outcome == Outcome::started && !fresh.processRuns.empty()) {
+      EXPECT_EQ(fresh.processRuns[0].arguments, startArgumentsFor(serviceTarget())) << what;
     }
     EXPECT_EQ(fresh.scheduledCalls.size(), c.outcome == Outcome::waited ? 1U : 0U) << what;
     EXPECT_EQ(fresh.count("terminate"), c.outcome == Outcome::waited ? 0U : 1U) << what;
@@ -212,7 +212,7 @@ TEST_F(LauncherDelegateTest, IdleCheckDuringThePickerDoesNotEndTheApp) {
   delegate.applicationOpenURLs({acceptedLink()});
 
   ASSERT_EQ(platform.count("scheduled call"), 1U);
-  EXPECT_EQ(platform.launches.size(), 1U);
+  EXPECT_EQ(platform.processRuns.size(), 1U);
   EXPECT_EQ(platform.count("terminate"), 1U);
   EXPECT_EQ(platform.calls.back(), "terminate");
 }
@@ -230,7 +230,28 @@ TEST_F(LauncherDelegateTest, IdleCheckDuringTheMissingProjectorBoxDoesNotEndTheA
   ASSERT_EQ(platform.alerts.size(), 1U);
   EXPECT_EQ(platform.alerts[0].messageText, "Flash Player não encontrado");
   EXPECT_EQ(platform.count("scheduled call"), 1U);
-  EXPECT_TRUE(platform.launches.empty());
+  EXPECT_TRUE(platform.processRuns.empty());
+  EXPECT_EQ(platform.count("terminate"), 1U);
+  EXPECT_EQ(platform.calls.back(), "terminate");
+}
+
+TEST_F(LauncherDelegateTest, IdleCheckWhileTheOpenToolIsWaitedForDoesNotEndTheApp) {
+  platform.onRunProcess = [this](const RecordingPlatform::ProcessRunCall&) {
+    platform.fireScheduledCalls();  // the event loop runs on during the wait
+    EXPECT_EQ(platform.count("terminate"), 0U);
+    ProcessRun failed;
+    failed.end = ProcessRun::End::exited;
+    failed.status = 1;
+    failed.standardError = "refused\n";
+    return failed;
+  };
+
+  delegate.applicationDidFinishLaunching();
+  delegate.applicationOpenURLs({acceptedLink()});
+
+  EXPECT_EQ(platform.count("scheduled call"), 1U);
+  ASSERT_EQ(platform.alerts.size(), 1U);
+  EXPECT_EQ(platform.alerts[0].informativeText, "refused");
   EXPECT_EQ(platform.count("terminate"), 1U);
   EXPECT_EQ(platform.calls.back(), "terminate");
 }

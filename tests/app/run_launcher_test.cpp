@@ -42,7 +42,7 @@ TEST(RunLauncher, DelegateHandlesLinksWhileTheLoopRuns) {
   };
 
   EXPECT_EQ(runLauncher(platform, kMacProjectorProfile), 0);
-  EXPECT_EQ(platform.launches.size(), 1U);
+  EXPECT_EQ(platform.processRuns.size(), 1U);
   EXPECT_EQ(platform.calls.back(), "terminate");
 }
 

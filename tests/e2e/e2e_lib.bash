@@ -120,6 +120,37 @@ wait_for_window() {
   echo "$id"
 }
 
+# capture_window ID FILE.png: the window's pixels, once two captures in a row agree (it has been drawn).
+capture_window() {
+  local id="$1" file="$2" previous="${2%.png}.previous.png" _
+  import -window "$id" "$previous" 2>/dev/null || return 1
+  for _ in $(seq 25); do
+    sleep 0.2
+    import -window "$id" "$file" 2>/dev/null || return 1
+    same_image "$file" "$previous" && { rm -f "$previous"; return 0; }
+    mv "$file" "$previous"
+  done
+  return 1
+}
+
+same_image() { # A B: every pixel alike
+  [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == 0 ]]
+}
+
+# expected_alert MESSAGE INFORMATIVE FILE: how the platform layer draws a box with these texts,
+# drawn by the platform probe (GNUstep draws no text where the window system could read it).
+expected_alert() {
+  local probe_pid id
+  "$VELQUARIN_E2E_PROBE" alert "$1" "$2" >/dev/null </dev/null &
+  probe_pid=$!
+  id="$(wait_for_window "$ALERT_TITLE")" && capture_window "$id" "$3"
+  local captured=$?
+  ((captured == 0)) && xdotool windowfocus --sync "$id" key Return
+  ((captured == 0)) || kill -KILL "$probe_pid" 2>/dev/null
+  wait "$probe_pid" 2>/dev/null
+  return "$captured"
+}
+
 visible_window_titles() {
   local id
   for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do

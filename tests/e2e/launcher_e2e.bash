@@ -69,6 +69,8 @@ case_accepted_link() {
     n=$((n + 1))
     run_launcher "$root" "$root/record.$n" "${cases[i]}"
     expect_eq "exit status for [${cases[i]}]" 0 "$launcher_status"
+    # The open tool exits at once; the launcher waits for that, not for its ten-second limit.
+    ((launcher_ms < 5000)) || fail "[${cases[i]}]: ended only $launcher_ms ms after start"
     expect_eq "windows shown for [${cases[i]}]" 0 "$windows_mapped"
     expect_started "[${cases[i]}]" "$root/record.$n" "$projector" "${cases[i + 1]}"
   done
@@ -115,6 +117,44 @@ case_system_switches() {
   ((launcher_ms >= 1500)) || fail "with only switches it ended $launcher_ms ms after start"
   expect_nothing_started "the link as a switch's value" "$root/record.3"
   expect_no_launcher_left "system switches" "$root"
+}
+
+# When the open tool itself fails (Launch Services refusing the projector), the box shows the last
+# line that the tool wrote on its standard error, and the launcher ends once it is dismissed.
+case_open_tool_fails() {
+  local root projector record failure alert
+  root="$(make_layout)" && record="$root/record"
+  projector="$root/player/Flash Player.app"
+  add_projector "$projector"
+  failure="LSOpenURLsWithRole() failed with error -10810 for the file $projector."
+
+  VELQUARIN_OPEN_FAILURE="$failure" start_launcher "$root" "$record" "$GAME_LINK"
+  alert="$(wait_for_window "$ALERT_TITLE")" || {
+    fail "no message box after the open tool failed; visible: $(visible_window_titles | paste -sd '|')"
+    abandon_launcher
+    finish
+  }
+  capture_window "$alert" "$root/shown.png" || fail "the message box could not be captured"
+  kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher did not wait for the alert"
+  xdotool windowfocus --sync "$alert" key Return
+  wait_launcher
+  expect_eq "exit status" 0 "$launcher_status"
+  expect_eq "windows shown" 1 "$windows_mapped"
+  expect_started "failing open tool" "$record" "$projector" "$GAME"
+  expect_no_launcher_left "failing open tool" "$root"
+
+  # The box drawn with the expected texts matches pixel for pixel; one with the line that the tool
+  # wrote first does not, so the comparison does see the text.
+  local message="Não foi possível abrir o Flash Player"
+  if expected_alert "$message" "$failure" "$root/expected.png" &&
+    expected_alert "$message" "recording-open-tool: failing as asked" "$root/first-line.png"; then
+    same_image "$root/shown.png" "$root/expected.png" ||
+      fail "the message box does not show [$message] with [$failure]"
+    same_image "$root/expected.png" "$root/first-line.png" &&
+      fail "boxes with different texts look alike: the comparison cannot tell"
+  else
+    fail "the platform probe did not draw the expected message box"
+  fi
 }
 
 # The remembered projector comes before the bundled one; one that is gone is passed over silently
@@ -255,7 +295,7 @@ if [[ $# -ne 1 ]] || ! declare -F "case_$1" >/dev/null; then
   echo "usage: $0 CASE; cases: $(declare -F | sed -n 's/^declare -f case_//p' | paste -sd ' ')" >&2
   exit 2
 fi
-for tool in xdotool xev defaults; do
+for tool in xdotool xev defaults import compare; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
 [[ -n "${GNUSTEP_SANDBOX:-}" ]] || { echo "run me inside tests/support/gnustep-sandbox" >&2; exit 2; }

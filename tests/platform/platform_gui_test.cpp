@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform_services.hpp"
 #include "probe_text.hpp"
 
 namespace {
@@ -530,6 +531,186 @@ TEST_F(PlatformGui, IllFormedUtf8ArgumentIsRepairedNotDropped) {
   const Recorded recorded =
       launchRecorder("linger", {"hex:61FF2062", "hex:C328", "ok"}, scratch("record"));
   EXPECT_EQ(recorded.arguments, escapedAll({"a\xEF\xBF\xBD b", "\xEF\xBF\xBD(", "ok"}));
+}
+
+// --- a process waited for ---------------------------------------------------------------------
+
+// What the probe's run-process scenario reported, escaped as printed.
+struct WaitedRun {
+  std::string end;
+  std::string status;
+  std::string launchError;
+  std::string standardError;
+  long waitedMs = -1;
+  std::string output;  // every line, in order
+};
+
+class WaitedProcess : public PlatformGui {
+ protected:
+  static constexpr long kLimitMs = 20000;  // far above any wait that ends with the program
+
+  static fs::path writeTool(const std::string& name, const std::string& script) {
+    fs::path path = scratch(name);
+    std::ofstream(path) << "#!/bin/sh\n" << script;
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+    return path;
+  }
+
+  // Waits for the file to appear, up to the probe's own limit.
+  static bool appears(const fs::path& path) {
+    const auto deadline = Clock::now() + kProbeLimit;
+    while (!fs::exists(path) && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+    return fs::exists(path);
+  }
+
+  // run-process LIMIT_MS TOUCH PATH ARGS... through the probe, which must then end by itself.
+  static WaitedRun runProcess(long limitMs, const std::string& touch, const fs::path& program,
+                              const std::vector<std::string>& arguments = {},
+                              const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> args{"run-process", std::to_string(limitMs), touch, program.string()};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    Probe probe(args, environment);
+    WaitedRun run;
+    EXPECT_TRUE(probe.finish()) << probe.output();
+    EXPECT_TRUE(probe.exitedWith(0)) << probe.output();
+    const auto one = [&probe](const std::string& tag) {
+      const std::vector<std::string> values = probe.values(tag);
+      EXPECT_EQ(values.size(), 1U) << tag << " in\n" << probe.output();
+      return values.empty() ? std::string() : values[0];
+    };
+    run.end = one("run-end");
+    run.status = one("run-status");
+    run.launchError = one("run-error");
+    run.standardError = one("run-stderr");
+    const std::string waited = one("run-ms");
+    if (!waited.empty()) run.waitedMs = std::stol(waited);
+    run.output = probe.output();
+    return run;
+  }
+};
+
+struct ProcessEndCase {
+  const char* name;
+  std::string script;
+  std::string end;
+  std::string status;
+  std::string standardError;
+};
+
+void PrintTo(const ProcessEndCase& c, std::ostream* out) { *out << c.name; }
+
+class ProcessEnd : public WaitedProcess, public testing::WithParamInterface<ProcessEndCase> {};
+
+TEST_P(ProcessEnd, GivesTheStatusAndStandardErrorButNotTheOutput) {
+  const ProcessEndCase& c = GetParam();
+  const WaitedRun run = runProcess(kLimitMs, "-", writeTool("tool", c.script));
+  EXPECT_EQ(run.end, c.end) << run.output;
+  EXPECT_EQ(run.status, c.status);
+  EXPECT_EQ(run.standardError, escape(c.standardError));
+  EXPECT_EQ(run.launchError, "");
+  // Standard output goes nowhere, in particular not into the probe's own.
+  EXPECT_EQ(run.output.find("to-stdout"), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ProcessEnd,
+    testing::Values(
+        ProcessEndCase{"ExitWithAnError",
+                       "echo to-stdout\n"
+                       "printf 'first\\nLSOpenURLsWithRole() failed with error -10810\\n\\n' >&2\n"
+                       "exit 3\n",
+                       "exited", "3", "first\nLSOpenURLsWithRole() failed with error -10810\n\n"},
+        ProcessEndCase{"ExitZeroSilently", "echo to-stdout\n", "exited", "0", ""},
+        ProcessEndCase{"Signal", "printf 'ending' >&2\nkill -KILL $$\n", "signalled", "9",
+                       "ending"}),
+    [](const testing::TestParamInfo<ProcessEndCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(WaitedProcess, FloodOfStandardErrorNeitherBlocksItNorIsKeptWhole) {
+  // Far more than a pipe holds: a program that nobody reads from would stop at the first 64 KiB.
+  const std::string unit = "0123456789abcdef\n";
+  const std::size_t flood = 4'000'000;
+  const fs::path tool =
+      writeTool("flood", "yes 0123456789abcdef | head -c " + std::to_string(flood) +
+                             " >&2\nprintf 'the last line\\n' >&2\nexit 4\n");
+  const WaitedRun run = runProcess(kLimitMs, "-", tool);
+  EXPECT_EQ(run.end, "exited") << run.output.substr(0, 2000);
+  EXPECT_EQ(run.status, "4");
+
+  std::string written;
+  while (written.size() < flood) written += unit;
+  written.resize(flood);
+  written += "the last line\n";
+  EXPECT_EQ(run.standardError,
+            escape(written.substr(written.size() - velquarin::kProcessErrorTailBytes)));
+}
+
+TEST_F(WaitedProcess, EndsWithTheProgramWhileAChildStillHoldsItsStandardError) {
+  // The child inherits the pipe and keeps it open until the test lets it go, after the probe.
+  const fs::path release = scratch("release-child");
+  const fs::path tool = writeTool(
+      "parent",
+      "(until [ -e \"$1\" ]; do sleep 0.05; done) &\nprintf 'child started\\n' >&2\nexit 2\n");
+  const WaitedRun run = runProcess(kLimitMs, "-", tool, {release.string()});
+  std::ofstream(release) << "x";
+  EXPECT_EQ(run.end, "exited") << run.output;
+  EXPECT_EQ(run.status, "2");
+  EXPECT_EQ(run.standardError, escape("child started\n"));
+  EXPECT_LT(run.waitedMs, kLimitMs) << "waited for the pipe, not for the program";
+}
+
+TEST_F(WaitedProcess, StillRunningAtTheLimitIsLeftToRunOn) {
+  // The program only ends once the test lets it, well after the probe has ended.
+  const fs::path go = scratch("go");
+  const fs::path done = scratch("done");
+  const fs::path tool =
+      writeTool("slow", "until [ -e \"$1\" ]; do sleep 0.05; done\necho x > \"$2\"\n");
+  const WaitedRun run = runProcess(300, "-", tool, {go.string(), done.string()});
+  EXPECT_EQ(run.end, "still-running") << run.output;
+  EXPECT_EQ(run.standardError, "");
+  std::ofstream(go) << "x";
+  EXPECT_TRUE(appears(done)) << "the program did not run on after the wait";
+}
+
+TEST_F(WaitedProcess, EventLoopRunsDuringTheWait) {
+  // The program ends only once the probe's delayed call has made the file.
+  const fs::path touched = scratch("touched");
+  const fs::path tool = writeTool("waiter", "until [ -e \"$1\" ]; do sleep 0.05; done\n");
+  const WaitedRun run = runProcess(kLimitMs, touched.string(), tool, {touched.string()});
+  EXPECT_EQ(run.end, "exited") << run.output;
+  EXPECT_EQ(run.status, "0");
+  const std::size_t fired = run.output.find("fired-during-wait");
+  ASSERT_NE(fired, std::string::npos) << run.output;
+  EXPECT_LT(fired, run.output.find("run-end")) << run.output;
+}
+
+TEST_F(WaitedProcess, FailedStartGivesThePlatformsReason) {
+  const fs::path missing = scratch("no-such-tool");
+  const WaitedRun run = runProcess(kLimitMs, "-", missing, {"-n"});
+  EXPECT_EQ(run.end, "launch-failed") << run.output;
+  EXPECT_NE(run.launchError.find(escape(missing.string())), std::string::npos) << run.launchError;
+  EXPECT_EQ(run.standardError, "");
+}
+
+TEST_F(WaitedProcess, PassesEachArgumentUnchangedWithoutAShell) {
+  const std::vector<std::string> arguments = {
+      "-n",     "/Applications/Flash Player.app",
+      "--args", "https://www.sorvanta.com.br/spacemap/preloader.swf?a=1&b=%41 c=ç ✓",
+      "",       "$HOME * ; `true`"};
+  const fs::path record = scratch("record");
+  const WaitedRun run = runProcess(kLimitMs, "-", VELQUARIN_RECORDER, arguments,
+                                   {"VELQUARIN_RECORD=" + record.string()});
+  EXPECT_EQ(run.end, "exited") << run.output;
+  EXPECT_EQ(run.status, "0");
+  // The recorder wrote its record before it ended, so it is there now.
+  std::ifstream in(record);
+  ASSERT_TRUE(in) << "the program left no record";
+  std::vector<std::string> recorded;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("arg ", 0) == 0) recorded.push_back(line.substr(4));
+  }
+  EXPECT_EQ(recorded, escapedAll(arguments));
 }
 
 // --- delayed call ------------------------------------------------------------------------------

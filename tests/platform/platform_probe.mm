@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -155,6 +156,9 @@ class Probe final : public velquarin::ApplicationDelegate {
     } else if (scenario == "launch") {  // quit|linger PATH ARGS... (an ARG may be hex:...)
       launch();
       return;
+    } else if (scenario == "run-process") {  // LIMIT_MS TOUCH|- PATH ARGS...
+      runProcess();
+      return;
     } else if (scenario == "delayed") {
       delayed();
       return;
@@ -229,6 +233,36 @@ class Probe final : public velquarin::ApplicationDelegate {
     } else {
       platform_.terminate();
     }
+  }
+
+  // Runs PATH and waits up to LIMIT_MS. With a TOUCH path, a delayed call creates that file from
+  // the event loop meanwhile, for a program that waits for it.
+  void runProcess() {
+    if (arg(3) != "-") {
+      const std::string touch = arg(3);
+      platform_.dispatchAfter(100ms, [touch] {
+        std::ofstream(touch) << "x";
+        report("fired-during-wait");
+      });
+    }
+    std::vector<std::string> childArgs;
+    for (std::size_t i = 5; i < args_.size(); ++i) childArgs.push_back(unhex(args_[i]));
+    const auto start = std::chrono::steady_clock::now();
+    const velquarin::ProcessRun run =
+        platform_.runProcess(arg(4), childArgs, std::chrono::milliseconds(std::stol(arg(2))));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    using End = velquarin::ProcessRun::End;
+    const char* end = run.end == End::launchFailed   ? "launch-failed"
+                      : run.end == End::stillRunning ? "still-running"
+                      : run.end == End::exited       ? "exited"
+                                                     : "signalled";
+    report("run-end", end);
+    report("run-status", std::to_string(run.status));
+    report("run-error", run.launchError);
+    report("run-stderr", run.standardError);
+    report("run-ms",
+           std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()));
+    platform_.terminate();
   }
 
   void delayed() {

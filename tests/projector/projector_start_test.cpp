@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "recording_platform.hpp"
@@ -18,7 +20,19 @@ const std::string kOpenToolPath = VELQUARIN_EXPECTED_OPEN_TOOL;
 const std::string kProjector = "/Applications/Flash Player.app";
 const std::string kTarget = "https://sorvanta.com.br/spacemap/preloader.swf";
 
-TEST(ProjectorStart, RunsTheOpenToolWithFourUntouchedArgumentsThenEnds) {
+constexpr auto kExited = ProcessRun::End::exited;
+constexpr auto kSignalled = ProcessRun::End::signalled;
+constexpr auto kStillRunning = ProcessRun::End::stillRunning;
+
+ProcessRun ended(ProcessRun::End end, int status, std::string standardError) {
+  ProcessRun run;
+  run.end = end;
+  run.status = status;
+  run.standardError = std::move(standardError);
+  return run;
+}
+
+TEST(ProjectorStart, RunsTheOpenToolWithFourUntouchedArgumentsForTenSecondsThenEnds) {
   const std::string targets[] = {
       kTarget,
       // The target's own query and escapes are handed on as they are, never decoded again.
@@ -30,20 +44,24 @@ TEST(ProjectorStart, RunsTheOpenToolWithFourUntouchedArgumentsThenEnds) {
     RecordingPlatform platform;
     startProjector(platform, kMacProjectorProfile, kProjector, target);
 
-    ASSERT_EQ(platform.launches.size(), 1U) << target;
-    EXPECT_EQ(platform.launches[0].launchPath, kOpenToolPath);
+    ASSERT_EQ(platform.processRuns.size(), 1U) << target;
+    EXPECT_EQ(platform.processRuns[0].launchPath, kOpenToolPath);
     const std::vector<std::string> expected = {"-n", kProjector, "--args", target};
-    EXPECT_EQ(platform.launches[0].arguments, expected);
+    EXPECT_EQ(platform.processRuns[0].arguments, expected);
+    EXPECT_EQ(platform.processRuns[0].limit, std::chrono::seconds(10));
     EXPECT_TRUE(platform.alerts.empty()) << target;
-    const std::vector<std::string> calls = {"launchProcess " + kOpenToolPath, "terminate"};
+    const std::vector<std::string> calls = {"runProcess " + kOpenToolPath, "terminate"};
     EXPECT_EQ(platform.calls, calls) << target;
   }
 }
 
 TEST(ProjectorStart, FailedStartShowsTheReasonThenEnds) {
   RecordingPlatform platform;
-  platform.onLaunchProcess = [](const RecordingPlatform::Launch& launch) {
-    return ProcessLaunchError{"NSTask - launch path (" + launch.launchPath + ") not valid"};
+  platform.onRunProcess = [](const RecordingPlatform::ProcessRunCall& run) {
+    ProcessRun failed;
+    failed.end = ProcessRun::End::launchFailed;
+    failed.launchError = "NSTask - launch path (" + run.launchPath + ") not valid";
+    return failed;
   };
 
   startProjector(platform, kMacProjectorProfile, kProjector, kTarget);
@@ -52,10 +70,53 @@ TEST(ProjectorStart, FailedStartShowsTheReasonThenEnds) {
   EXPECT_EQ(platform.alerts[0].messageText, "Não foi possível abrir o Flash Player");
   EXPECT_EQ(platform.alerts[0].informativeText,
             "NSTask - launch path (" + kOpenToolPath + ") not valid");
-  const std::vector<std::string> calls = {"launchProcess " + kOpenToolPath,
-                                          "runAlert Não foi possível abrir o Flash Player",
-                                          "terminate"};
+  const std::vector<std::string> calls = {
+      "runProcess " + kOpenToolPath, "runAlert Não foi possível abrir o Flash Player", "terminate"};
   EXPECT_EQ(platform.calls, calls);
+}
+
+struct ToolEndCase {
+  const char* what;
+  ProcessRun run;
+  std::optional<std::string> informative;  // none: no box at all
+};
+
+TEST(ProjectorStart, ToolsOwnFailureIsShownWithItsLastErrorLine) {
+  const std::string damaged = "The application cannot be opened because it is damaged.";
+  const std::string lsError =
+      "LSOpenURLsWithRole() failed with error -10810 for the file " + kProjector + ".";
+  const ToolEndCase cases[] = {
+      {"zero exit", ended(kExited, 0, ""), std::nullopt},
+      {"zero exit with a warning", ended(kExited, 0, "warning: slow disk\n"), std::nullopt},
+      {"still running at the limit", ended(kStillRunning, 0, "partial\n"), std::nullopt},
+      {"error line", ended(kExited, 1, lsError + "\n"), lsError},
+      {"last of several, blank lines after it",
+       ended(kExited, 1, "first complaint\n" + damaged + "\n\n \t\r\n"), damaged},
+      {"blanks around it, CRLF", ended(kExited, 1, "  " + damaged + " \r\n"), damaged},
+      {"no line end", ended(kExited, 2, "first\nlast words"), "last words"},
+      {"nothing written", ended(kExited, 1, ""), kOpenToolPath + " terminou com o código 1."},
+      {"only blank lines", ended(kExited, 255, "\n  \n\r\n"),
+       kOpenToolPath + " terminou com o código 255."},
+      {"signal, nothing written", ended(kSignalled, 9, ""),
+       kOpenToolPath + " foi encerrado pelo sinal 9."},
+      {"signal after an error line", ended(kSignalled, 6, lsError + "\n"), lsError},
+  };
+  for (const ToolEndCase& c : cases) {
+    RecordingPlatform platform;
+    platform.onRunProcess = [&c](const RecordingPlatform::ProcessRunCall&) { return c.run; };
+
+    startProjector(platform, kMacProjectorProfile, kProjector, kTarget);
+
+    std::vector<std::string> calls = {"runProcess " + kOpenToolPath};
+    if (c.informative) {
+      ASSERT_EQ(platform.alerts.size(), 1U) << c.what;
+      EXPECT_EQ(platform.alerts[0].messageText, "Não foi possível abrir o Flash Player");
+      EXPECT_EQ(platform.alerts[0].informativeText, *c.informative) << c.what;
+      calls.emplace_back("runAlert Não foi possível abrir o Flash Player");
+    }
+    calls.emplace_back("terminate");
+    EXPECT_EQ(platform.calls, calls) << c.what;
+  }
 }
 
 TEST(ProjectorStart, WithoutAProjectorSaysSoOnceAndStartsNothing) {
@@ -66,15 +127,14 @@ TEST(ProjectorStart, WithoutAProjectorSaysSoOnceAndStartsNothing) {
   EXPECT_EQ(platform.alerts[0].messageText, "Flash Player não encontrado");
   EXPECT_EQ(platform.alerts[0].informativeText,
             "Instale ou localize o Adobe Flash Player Projector e tente abrir o jogo novamente.");
-  EXPECT_TRUE(platform.launches.empty());
+  EXPECT_TRUE(platform.processRuns.empty());
   const std::vector<std::string> calls = {"runAlert Flash Player não encontrado", "terminate"};
   EXPECT_EQ(platform.calls, calls);
 }
 
 TEST(ProjectorStart, OnlyThePlatformsOwnStartErrorIsCaught) {
   RecordingPlatform platform;
-  platform.onLaunchProcess =
-      [](const RecordingPlatform::Launch&) -> std::optional<ProcessLaunchError> {
+  platform.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) -> ProcessRun {
     throw std::logic_error("not a start failure");
   };
 

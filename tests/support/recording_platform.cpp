@@ -112,4 +112,18 @@ std::optional<ProcessLaunchError> RecordingPlatform::launchProcess(
   return std::nullopt;
 }
 
+ProcessRun RecordingPlatform::runProcess(const std::string& launchPath,
+                                         const std::vector<std::string>& args,
+                                         std::chrono::milliseconds limit) {
+  calls.push_back("runProcess " + launchPath);
+  processRuns.push_back({launchPath, args, limit});
+  if (onRunProcess) {
+    const ProcessRunCall run = processRuns.back();
+    return onRunProcess(run);
+  }
+  ProcessRun exited;
+  exited.end = ProcessRun::End::exited;
+  return exited;
+}
+
 }  // namespace velquarin::testing

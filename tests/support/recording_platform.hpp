@@ -17,7 +17,7 @@ namespace velquarin::testing {
 //   "sharedApplication", "setActivationPolicy 1", "setDelegate", "run", "terminate",
 //   "processArguments", "dispatchAfter 2000000000", "stringForKey K", "setStringForKey K V",
 //   "bundlePath", "fileExistsAtPath P", "runOpenPanel", "runAlert M", "launchProcess P",
-//   and "scheduled call" when a delayed call is fired.
+//   "runProcess P", and "scheduled call" when a delayed call is fired.
 // terminate() only records: what a test sees after it is what the code did after ending.
 class RecordingPlatform : public PlatformServices {
  public:
@@ -28,6 +28,11 @@ class RecordingPlatform : public PlatformServices {
   struct Launch {
     std::string launchPath;
     std::vector<std::string> arguments;
+  };
+  struct ProcessRunCall {
+    std::string launchPath;
+    std::vector<std::string> arguments;
+    std::chrono::milliseconds limit;
   };
   struct ScheduledCall {
     std::chrono::nanoseconds delay;
@@ -44,6 +49,8 @@ class RecordingPlatform : public PlatformServices {
   std::function<void(const Alert&)> onAlert;
   // Default: the process starts.
   std::function<std::optional<ProcessLaunchError>(const Launch&)> onLaunchProcess;
+  // Default: the process exits 0 having written nothing on its standard error.
+  std::function<ProcessRun(const ProcessRunCall&)> onRunProcess;
   // Stands in for the event loop; the test delivers events from here.
   std::function<void()> onRun;
 
@@ -52,6 +59,7 @@ class RecordingPlatform : public PlatformServices {
   std::vector<OpenPanelRequest> openPanels;
   std::vector<Alert> alerts;
   std::vector<Launch> launches;
+  std::vector<ProcessRunCall> processRuns;
   std::vector<ScheduledCall> scheduledCalls;
   std::optional<ActivationPolicy> activationPolicy;
   ApplicationDelegate* delegate = nullptr;
@@ -76,6 +84,8 @@ class RecordingPlatform : public PlatformServices {
   void runAlert(const std::string& messageText, const std::string& informativeText) override;
   std::optional<ProcessLaunchError> launchProcess(const std::string& launchPath,
                                                   const std::vector<std::string>& args) override;
+  ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& args,
+                        std::chrono::milliseconds limit) override;
 };
 
 }  // namespace velquarin::testing
