@@ -17,6 +17,7 @@ namespace velquarin::testing {
 //   "sharedApplication", "setActivationPolicy 1", "setDelegate", "run", "terminate",
 //   "processArguments", "dispatchAfter 2000000000", "stringForKey K", "setStringForKey K V",
 //   "bundlePath", "fileExistsAtPath P", "runOpenPanel", "runAlert M", "launchProcess P",
+//   "homeDirectory", "isExecutableFileAtPath P", "launchDetachedProcess P",
 //   and "scheduled call" when a delayed call is fired.
 // terminate() only records: what a test sees after it is what the code did after ending.
 class RecordingPlatform : public PlatformServices {
@@ -46,12 +47,18 @@ class RecordingPlatform : public PlatformServices {
   std::function<std::optional<ProcessLaunchError>(const Launch&)> onLaunchProcess;
   // Stands in for the event loop; the test delivers events from here.
   std::function<void()> onRun;
+  // Projectors started by the launcher itself. Executable paths need not be in existingPaths.
+  std::string home = "/home/u";
+  std::set<std::string> executablePaths;
+  // Default: the process starts.
+  std::function<std::optional<ProcessLaunchError>(const Launch&)> onLaunchDetachedProcess;
 
   // --- Record ---
   std::vector<std::string> calls;
   std::vector<OpenPanelRequest> openPanels;
   std::vector<Alert> alerts;
   std::vector<Launch> launches;
+  std::vector<Launch> detachedLaunches;
   std::vector<ScheduledCall> scheduledCalls;
   std::optional<ActivationPolicy> activationPolicy;
   ApplicationDelegate* delegate = nullptr;
@@ -76,6 +83,12 @@ class RecordingPlatform : public PlatformServices {
   void runAlert(const std::string& messageText, const std::string& informativeText) override;
   std::optional<ProcessLaunchError> launchProcess(const std::string& launchPath,
                                                   const std::vector<std::string>& args) override;
+
+  // --- Projectors started by the launcher itself ---
+  std::string homeDirectory() override;
+  bool isExecutableFileAtPath(const std::string& path) override;
+  std::optional<ProcessLaunchError> launchDetachedProcess(
+      const std::string& launchPath, const std::vector<std::string>& args) override;
 };
 
 }  // namespace velquarin::testing

@@ -1,0 +1,55 @@
+#pragma once
+
+// How a started program finds itself: its session, its standard streams and the files it holds.
+// Header only, for the programs that stand in for a projector in the tests.
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace velquarin::testing {
+
+struct ProcessFacts {
+  bool sessionLeader = false;  // a session of its own, so no controlling terminal of its starter
+  bool groupLeader = false;
+  std::array<std::string, 3> streams;  // what fds 0, 1 and 2 lead to
+  std::vector<int> openFiles;          // every open descriptor, in order
+};
+
+inline std::string descriptorTarget(int fd) {
+  std::array<char, PATH_MAX> target{};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = readlink(link.c_str(), target.data(), target.size() - 1);
+  return length < 0 ? std::string("closed") : std::string(target.data(), std::size_t(length));
+}
+
+inline ProcessFacts currentProcessFacts() {
+  ProcessFacts facts;
+  facts.sessionLeader = getsid(0) == getpid();
+  facts.groupLeader = getpgrp() == getpid();
+  for (int fd = 0; fd < 3; ++fd) facts.streams[std::size_t(fd)] = descriptorTarget(fd);
+  if (DIR* dir = opendir("/proc/self/fd")) {
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      const int fd = std::atoi(entry->d_name);
+      if (fd != dirfd(dir)) facts.openFiles.push_back(fd);
+    }
+    closedir(dir);
+  }
+  std::sort(facts.openFiles.begin(), facts.openFiles.end());
+  return facts;
+}
+
+inline std::string joined(const std::vector<int>& numbers) {
+  std::string text;
+  for (const int number : numbers) text += (text.empty() ? "" : " ") + std::to_string(number);
+  return text;
+}
+
+}  // namespace velquarin::testing
