@@ -424,6 +424,10 @@ class AppKitPlatform final : public PlatformServices {
 
   std::string homeDirectory() override {
     @autoreleasepool {
+      // What Linux desktops and their file pickers call home. GNUstep's NSHomeDirectory() reads
+      // the password database and ignores $HOME, so it is only the fallback.
+      NSString* home = [[[NSProcessInfo processInfo] environment] objectForKey:@"HOME"];
+      if (home != nil && [home isAbsolutePath] == YES) return toStdString(home);
       return toStdString(NSHomeDirectory());
     }
   }

@@ -100,6 +100,8 @@ expect_projector_started() {
     expect_eq "$what: $stream" /dev/null "${facts[$stream]}"
   done
   expect_eq "$what: open files" "0 1 2" "${facts[open-files]}"
+  expect_eq "$what: ignored signals" 0000000000000000 "${facts[ignored-signals]}"
+  expect_eq "$what: blocked signals" 0000000000000000 "${facts[blocked-signals]}"
 }
 
 expect_no_projector_started() { # WHAT RECORD
@@ -371,6 +373,14 @@ case_ill_formed_utf8() {
     expect_no_projector_started "link $n" "$root/link.$n"
     expect_quiet_stderr "link $n" "$root/link.$n"
   done
+
+  # Checked before anything else: no display is needed to end.
+  local status
+  env -u DISPLAY timeout -s KILL "$RUN_LIMIT" "$root/F/$APP_NAME.app/$APP_NAME" $'\xff' \
+    </dev/null 2>"$root/no-display.err"
+  status=$?
+  expect_eq "exit status for a link that is not UTF-8 without a display" 0 "$status"
+  expect_quiet_stderr "without a display" "$root/no-display"
 
   run_linux_launcher "$root" "$root/ignored.1" -- "$GAME_LINK" $'\xff' $'-x\xfe'
   expect_eq "exit status with an ignored argument" 0 "$launcher_status"

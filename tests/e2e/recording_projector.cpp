@@ -3,7 +3,8 @@
 // count, then every argument after the program's own name, each ended by NUL), and refuses to run
 // without it. With VELQUARIN_PROJECTOR_FACTS set it first writes there how it was started, as
 // NUL-ended "key value" fields: "pid", "program" (its argv[0]), "session-leader", "group-leader",
-// "stdin", "stdout", "stderr", "open-files", and "env NAME=VALUE" for each variable. With
+// "stdin", "stdout", "stderr", "open-files", "ignored-signals", "blocked-signals" (as masks), and
+// "env NAME=VALUE" for each variable. With
 // VELQUARIN_PROJECTOR_LINGER=SECONDS it stays that long after recording, like a running game.
 #include <fcntl.h>
 #include <unistd.h>
@@ -41,7 +42,9 @@ bool writeFacts(const std::string& path, int argc, char** argv) {
                       field(std::string("group-leader ") + (facts.groupLeader ? "1" : "0")) +
                       field("stdin " + facts.streams[0]) + field("stdout " + facts.streams[1]) +
                       field("stderr " + facts.streams[2]) +
-                      field("open-files " + velquarin::testing::joined(facts.openFiles));
+                      field("open-files " + velquarin::testing::joined(facts.openFiles)) +
+                      field("ignored-signals " + facts.ignoredSignals) +
+                      field("blocked-signals " + facts.blockedSignals);
   for (char** entry = environ; *entry != nullptr; ++entry)
     bytes += field(std::string("env ") + *entry);
   const std::string partial = path + ".partial";

@@ -225,14 +225,14 @@ class Probe final : public velquarin::ApplicationDelegate {
       const std::optional<velquarin::ProcessLaunchError> error =
           platform_.launchDetachedProcess(arg(2), childArgs);
       report(error ? "launch-error" : "launched-process", error ? error->reason : "");
-    } else if (scenario == "process-text") {  // NAME...: the arguments and these variables
+    } else if (scenario == "process-text") {  // NAME[,NAME...] ARGS...: arguments, variables
       NSProcessInfo* info = [NSProcessInfo processInfo];
       report("pid", std::to_string(getpid()));
       for (NSString* argument in [info arguments]) report("arg", text(argument));
-      for (std::size_t i = 2; i < args_.size(); ++i) {
+      for (const std::string& name : splitTypes(arg(2))) {
         NSString* value =
-            [[info environment] objectForKey:[NSString stringWithUTF8String:args_[i].c_str()]];
-        report("env", args_[i] + "=" + (value == nil ? "<unset>" : text(value)));
+            [[info environment] objectForKey:[NSString stringWithUTF8String:name.c_str()]];
+        report("env", name + "=" + (value == nil ? "<unset>" : text(value)));
       }
     } else {
       return false;

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,9 @@ struct ProcessFacts {
   bool groupLeader = false;
   std::array<std::string, 3> streams;  // what fds 0, 1 and 2 lead to
   std::vector<int> openFiles;          // every open descriptor, in order
+  // The masks of /proc/self/status (bit N-1 for signal N), as 16 hexadecimal digits.
+  std::string ignoredSignals;
+  std::string blockedSignals;
 };
 
 inline std::string descriptorTarget(int fd) {
@@ -43,6 +48,21 @@ inline ProcessFacts currentProcessFacts() {
     closedir(dir);
   }
   std::sort(facts.openFiles.begin(), facts.openFiles.end());
+  // glibc keeps signals 32 and 33 for itself and refuses to change them, so whatever state they
+  // came with says nothing about the program that started this one; they are left out.
+  constexpr unsigned long long kLibcSignals = 3ULL << 31U;
+  const auto mask = [](const std::string& line) {
+    const unsigned long long bits =
+        std::stoull(line.substr(line.find_last_of(" \t") + 1), nullptr, 16);
+    std::array<char, 17> hex{};
+    (void)std::snprintf(hex.data(), hex.size(), "%016llx", bits & ~kLibcSignals);
+    return std::string(hex.data());
+  };
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigIgn:")) facts.ignoredSignals = mask(line);
+    if (line.starts_with("SigBlk:")) facts.blockedSignals = mask(line);
+  }
   return facts;
 }
 
