@@ -175,6 +175,34 @@ case_installed_desktop_entry() {
   expect_projector_started "installed launcher" "$prefix/record" "$projector" "$GAME"
 }
 
+# The installed entry registered as the scheme's handler the way the README says, in this
+# sandbox's home: xdg-open on a link starts the projector in <prefix>/lib/velquarin/player. The
+# desktop is xdg-open's generic one, so no session of the real user's is asked.
+case_xdg_open() {
+  local tool
+  for tool in xdg-open xdg-mime update-desktop-database; do
+    command -v "$tool" >/dev/null || { fail "$tool is missing (xdg-utils, desktop-file-utils)"; finish; }
+  done
+  export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config"
+  export XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_DIRS="$HOME/.local/share" XDG_CURRENT_DESKTOP=X-Generic
+  unset DBUS_SESSION_BUS_ADDRESS BROWSER DESKTOP_SESSION
+  local prefix="$HOME/.local" record="$HOME/record" projector
+  cmake --install "$VELQUARIN_E2E_BUILD_DIR" --prefix "$prefix" >/dev/null || {
+    fail "cmake --install into $prefix failed"
+    finish
+  }
+  projector="$prefix/lib/velquarin/player/flashplayer"
+  add_recording_projector "$projector"
+  update-desktop-database "$XDG_DATA_HOME/applications" || fail "update-desktop-database failed"
+  xdg-mime default velquarin-launcher.desktop x-scheme-handler/velquarin-local
+  expect_eq "handler" velquarin-launcher.desktop "$(xdg-mime query default x-scheme-handler/velquarin-local)"
+
+  VELQUARIN_PROJECTOR_RECORD="$record" VELQUARIN_PROJECTOR_FACTS="$record.facts" \
+    timeout -s KILL "$RUN_LIMIT" xdg-open "$GAME_LINK%3Flang%3Dpt-BR%26sid%3Da%252Bb" </dev/null
+  expect_eq "xdg-open's exit status" 0 "$?"
+  expect_projector_started "xdg-open" "$record" "$projector" "$GAME?lang=pt-BR&sid=a%2Bb"
+}
+
 # The remembered projector comes before R/player/flashplayer; one that is gone is passed over
 # silently and stays stored.
 case_remembered_projector() {
