@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -30,7 +31,9 @@
 
 #include "platform/appkit_platform.hpp"
 
-extern "C" char** environ;
+#ifndef GNUSTEP
+extern "C" char** environ;  // glibc declares it, Apple's headers do not
+#endif
 
 namespace {
 
@@ -119,10 +122,11 @@ std::string startFailure(const std::string& path, int error) {
 
 // The projector's side of a detached start; only async-signal-safe calls, since the launcher may
 // have threads. `report` (close-on-exec) gets errno if the program cannot be run.
-[[noreturn]] void runDetached(int report, char* const* arguments, char* const* environment) {
+[[noreturn]] void runDetached(int report, char* const* arguments, char* const* environment,
+                              int openFilesLimit) {
   const auto fail = [&report] {
     const int error = errno;
-    (void)!write(report, &error, sizeof error);
+    (void)write(report, &error, sizeof error);
     _exit(127);
   };
   // Out of 0-2, which a launcher started with closed streams may have given the pipe.
@@ -140,17 +144,15 @@ std::string startFailure(const std::string& path, int error) {
   if (null > 2) (void)close(null);
   // Nothing else of the launcher's: its X connection and files stay with it.
   for (int fd = 3; fd < report; ++fd) (void)close(fd);
+  bool closed = false;
 #ifdef __linux__
-  (void)close_range(static_cast<unsigned>(report) + 1, ~0U, 0);
-#else
-  for (int fd = report + 1, end = static_cast<int>(sysconf(_SC_OPEN_MAX)); fd < end; ++fd) {
-    (void)close(fd);
-  }
+  closed = close_range(static_cast<unsigned>(report) + 1, ~0U, 0) == 0;  // Linux 5.9 and later
 #endif
+  for (int fd = report + 1; !closed && fd < openFilesLimit; ++fd) (void)close(fd);
   // Signals as a program started from a shell finds them, whatever the launcher set.
-  sigset_t all;
-  sigemptyset(&all);
-  (void)sigprocmask(SIG_SETMASK, &all, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  (void)sigprocmask(SIG_SETMASK, &none, nullptr);
   struct sigaction standard {};
   standard.sa_handler = SIG_DFL;
   for (int number = 1; number < NSIG; ++number) (void)sigaction(number, &standard, nullptr);
@@ -448,6 +450,7 @@ class AppKitPlatform final : public PlatformServices {
     for (std::string& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
     char* const* const environment = environ;
+    const int openFilesLimit = static_cast<int>(std::min(sysconf(_SC_OPEN_MAX), 65536L));
 
     int report[2] = {-1, -1};
     if (pipe(report) != 0) return ProcessLaunchError{startFailure(launchPath, errno)};
@@ -464,10 +467,10 @@ class AppKitPlatform final : public PlatformServices {
       // it goes to init (or a subreaper) at once, and nothing is left for the launcher to reap.
       (void)close(report[0]);
       const pid_t projector = fork();
-      if (projector == 0) runDetached(report[1], argv.data(), environment);
+      if (projector == 0) runDetached(report[1], argv.data(), environment, openFilesLimit);
       if (projector < 0) {
         const int error = errno;
-        (void)!write(report[1], &error, sizeof error);
+        (void)write(report[1], &error, sizeof error);
       }
       _exit(0);
     }

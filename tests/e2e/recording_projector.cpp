@@ -17,8 +17,6 @@
 
 #include "process_facts.hpp"
 
-extern "C" char** environ;
-
 namespace {
 
 bool writeAll(int fd, const std::string& bytes) {
@@ -45,8 +43,9 @@ bool writeFacts(const std::string& path, int argc, char** argv) {
                       field("open-files " + velquarin::testing::joined(facts.openFiles)) +
                       field("ignored-signals " + facts.ignoredSignals) +
                       field("blocked-signals " + facts.blockedSignals);
-  for (char** entry = environ; *entry != nullptr; ++entry)
+  for (char** entry = environ; *entry != nullptr; ++entry) {
     bytes += field(std::string("env ") + *entry);
+  }
   const std::string partial = path + ".partial";
   const int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
@@ -68,7 +67,7 @@ int main(int argc, char** argv) {
   const int fd = open(record, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0 || !writeAll(fd, bytes) || close(fd) != 0) return 65;
   if (const char* linger = std::getenv("VELQUARIN_PROJECTOR_LINGER")) {
-    std::this_thread::sleep_for(std::chrono::seconds(std::atoi(linger)));
+    std::this_thread::sleep_for(std::chrono::seconds(std::strtol(linger, nullptr, 10)));
   }
   return 0;
 }

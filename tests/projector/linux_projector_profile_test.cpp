@@ -1,6 +1,7 @@
 // The Linux profile through the location and start code, on the recording fake.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,10 +27,9 @@ class LinuxProfile : public ::testing::Test {
   LinuxProfile() { platform.bundle = "/R/F/VelquarinLauncher.app"; }
 
   static bool storedAnything(const RecordingPlatform& recorded) {
-    for (const std::string& call : recorded.calls) {
-      if (call.starts_with("setStringForKey")) return true;
-    }
-    return false;
+    return std::ranges::any_of(recorded.calls, [](const std::string& call) {
+      return call.starts_with("setStringForKey");
+    });
   }
 
   RecordingPlatform platform;

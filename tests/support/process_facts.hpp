@@ -42,7 +42,7 @@ inline ProcessFacts currentProcessFacts() {
   if (DIR* dir = opendir("/proc/self/fd")) {
     while (const dirent* entry = readdir(dir)) {
       if (entry->d_name[0] == '.') continue;
-      const int fd = std::atoi(entry->d_name);
+      const int fd = static_cast<int>(std::strtol(entry->d_name, nullptr, 10));
       if (fd != dirfd(dir)) facts.openFiles.push_back(fd);
     }
     closedir(dir);
