@@ -27,13 +27,26 @@ set(VELQUARIN_BUNDLE_IDENTIFIER "br.com.sorvanta.launcher" CACHE STRING
     "Bundle identifier of the application; it also names the macOS defaults domain")
 
 # Where the launcher looks for a projector and how it starts one.
-set(VELQUARIN_PROJECTOR_PROFILE "macos" CACHE STRING
-    "Projector profile: macos (application bundles through the open tool)")
-set_property(CACHE VELQUARIN_PROJECTOR_PROFILE PROPERTY STRINGS macos)
+if(APPLE)
+  set(_velquarin_default_profile "macos")
+else()
+  set(_velquarin_default_profile "linux")
+endif()
+# A build tree configured when macos was the only profile has it cached: move such a tree (one
+# that has built a bundle before) to the default once, and leave any later or explicit choice alone.
+if(NOT APPLE AND NOT DEFINED VELQUARIN_PROJECTOR_PROFILE_CHOSEN AND DEFINED VELQUARIN_BUNDLE_DIR
+   AND VELQUARIN_PROJECTOR_PROFILE STREQUAL "macos")
+  message(STATUS "VELQUARIN_PROJECTOR_PROFILE: macos was cached before there was a choice; now linux")
+  set_property(CACHE VELQUARIN_PROJECTOR_PROFILE PROPERTY VALUE linux)
+endif()
+set(VELQUARIN_PROJECTOR_PROFILE_CHOSEN ON CACHE INTERNAL "The profile cache entry is of this build's making")
+set(VELQUARIN_PROJECTOR_PROFILE "${_velquarin_default_profile}" CACHE STRING
+    "Projector profile: macos (application bundles through the open tool) or linux (an executable taking the address)")
+set_property(CACHE VELQUARIN_PROJECTOR_PROFILE PROPERTY STRINGS macos linux)
 set(_velquarin_profile_objects_macos "velquarin::kMacProjectorProfile")
+set(_velquarin_profile_objects_linux "velquarin::kLinuxProjectorProfile")
 if(NOT DEFINED _velquarin_profile_objects_${VELQUARIN_PROJECTOR_PROFILE})
   message(FATAL_ERROR
     "VELQUARIN_PROJECTOR_PROFILE=\"${VELQUARIN_PROJECTOR_PROFILE}\" is not a projector profile: "
-    "use macos.")
+    "use macos or linux.")
 endif()
-set(VELQUARIN_PROJECTOR_PROFILE_OBJECT "${_velquarin_profile_objects_${VELQUARIN_PROJECTOR_PROFILE}}")

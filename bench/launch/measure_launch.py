@@ -234,7 +234,8 @@ class Setup:
                 f"the launcher in {build_dir} starts the projector through {self.open_tool}, not "
                 f"{bench_dir / 'stamp-open-tool'}: configure it with the bench preset"
             )
-        bundle = Path(cache_value(cache, "VELQUARIN_BUNDLE_DIR"))
+        # The macOS-profile launcher: only its start goes through the stamping open tool.
+        bundle = Path(cache_value(cache, "VELQUARIN_MACOS_BUNDLE_DIR"))
         self.launcher = bundle / APP_NAME
         self.bare_app = bench_dir / "BareApp.app" / "BareApp"
         self.exec_tool = bench_dir / "exec-open-tool"

@@ -1,10 +1,22 @@
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "app/launch_arguments.hpp"
 #include "app/run_launcher.hpp"
 #include "platform/appkit_platform.hpp"
 #include "projector/projector_profile.hpp"
+#include "validation/percent_decoding.hpp"
 
-int main() {
+int main(int argc, char** argv) {
+  // A link that is not UTF-8 can never be accepted: end at once, as for any rejected link, before
+  // Foundation reads it (GNUstep would raise).
+  const std::optional<std::string> link =
+      velquarin::launchLinkArgument(std::vector<std::string>(argv, argv + argc));
+  if (link && !velquarin::isValidUtf8(*link)) return 0;
+  velquarin::makeProcessTextReadable(argv);
+
   const std::unique_ptr<velquarin::PlatformServices> platform = velquarin::makeAppKitPlatform();
   // The build names the profile of the platform it targets.
   return velquarin::runLauncher(*platform, VELQUARIN_PROJECTOR_PROFILE);

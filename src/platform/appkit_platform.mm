@@ -14,10 +14,14 @@
 #endif
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +34,10 @@
 #include <vector>
 
 #include "platform/appkit_platform.hpp"
+
+#ifndef GNUSTEP
+extern "C" char** environ;  // glibc declares it, Apple's headers do not
+#endif
 
 namespace {
 
@@ -62,13 +70,8 @@ std::size_t utf8SequenceLength(const std::string& text, std::size_t at) {
   return length;
 }
 
-// Foundation gives nil for ill-formed UTF-8, and a nil in an argument list or a defaults call
-// raises. Such bytes become U+FFFD instead, so a text is never lost or turned into a crash.
-NSString* toNSString(const std::string& text) {
-  NSString* string = [[[NSString alloc] initWithBytes:text.data()
-                                               length:text.size()
-                                             encoding:NSUTF8StringEncoding] autorelease];
-  if (string != nil) return string;
+// Each byte that is not part of a well-formed UTF-8 sequence becomes U+FFFD; the rest stays.
+std::string repairedUtf8(const std::string& text) {
   std::string repaired;
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t length = utf8SequenceLength(text, at);
@@ -80,6 +83,17 @@ NSString* toNSString(const std::string& text) {
       at += length;
     }
   }
+  return repaired;
+}
+
+// Foundation gives nil for ill-formed UTF-8, and a nil in an argument list or a defaults call
+// raises. Such bytes become U+FFFD instead, so a text is never lost or turned into a crash.
+NSString* toNSString(const std::string& text) {
+  NSString* string = [[[NSString alloc] initWithBytes:text.data()
+                                               length:text.size()
+                                             encoding:NSUTF8StringEncoding] autorelease];
+  if (string != nil) return string;
+  const std::string repaired = repairedUtf8(text);
   return [[[NSString alloc] initWithBytes:repaired.data()
                                    length:repaired.size()
                                  encoding:NSUTF8StringEncoding] autorelease];
@@ -190,6 +204,53 @@ velquarin::ProcessRun waitForTask(NSTask* task, ErrorTail& errors,
 }
 
 // -------------------------------------------------------------------------------------------------
+
+// --- Projectors started by the launcher itself ---
+
+std::string startFailure(const std::string& path, int error) {
+  return path + ": " + std::strerror(error);
+}
+
+// The projector's side of a detached start; only async-signal-safe calls, since the launcher may
+// have threads. `report` (close-on-exec) gets errno if the program cannot be run.
+[[noreturn]] void runDetached(int report, char* const* arguments, char* const* environment,
+                              int openFilesLimit) {
+  const auto fail = [&report] {
+    const int error = errno;
+    (void)write(report, &error, sizeof error);
+    _exit(127);
+  };
+  // Out of 0-2, which a launcher started with closed streams may have given the pipe.
+  const int kept = fcntl(report, F_DUPFD_CLOEXEC, 3);
+  if (kept < 0) fail();
+  report = kept;
+  // No controlling terminal, and a process group of its own: the terminal's hang-up or a signal
+  // to the launcher's group does not reach it.
+  if (setsid() < 0) fail();
+  const int null = open("/dev/null", O_RDWR);
+  if (null < 0) fail();
+  for (int stream = 0; stream <= 2; ++stream) {
+    if (null != stream && dup2(null, stream) < 0) fail();
+  }
+  if (null > 2) (void)close(null);
+  // Nothing else of the launcher's: its X connection and files stay with it.
+  for (int fd = 3; fd < report; ++fd) (void)close(fd);
+  bool closed = false;
+#ifdef __linux__
+  closed = close_range(static_cast<unsigned>(report) + 1, ~0U, 0) == 0;  // Linux 5.9 and later
+#endif
+  for (int fd = report + 1; !closed && fd < openFilesLimit; ++fd) (void)close(fd);
+  // Signals as a program started from a shell finds them, whatever the launcher set.
+  sigset_t none;
+  sigemptyset(&none);
+  (void)sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int number = 1; number < NSIG; ++number) (void)sigaction(number, &standard, nullptr);
+  execve(arguments[0], arguments, environment);
+  fail();
+  _exit(127);
+}
 
 #ifdef GNUSTEP
 // GNUstep's default handler for an uncaught exception opens a modal panel and waits for a click
@@ -412,6 +473,10 @@ class AppKitPlatform final : public PlatformServices {
                                      ? nil
                                      : toNSArray(request.allowedFileTypes)];
 #pragma clang diagnostic pop
+      if (!request.directory.empty()) {
+        [panel setDirectoryURL:[NSURL fileURLWithPath:toNSString(request.directory)
+                                          isDirectory:YES]];
+      }
       OpenPanelResponse response;
       response.result = static_cast<long>([panel runModal]);
       for (NSURL* url in [panel URLs]) response.paths.push_back(toStdString([url path]));
@@ -489,6 +554,74 @@ class AppKitPlatform final : public PlatformServices {
   }
   // -----------------------------------------------------------------------------------------------
 
+  // --- Projectors started by the launcher itself ---
+
+  std::string homeDirectory() override {
+    @autoreleasepool {
+      // What Linux desktops and their file pickers call home. GNUstep's NSHomeDirectory() reads
+      // the password database and ignores $HOME, so it is only the fallback.
+      NSString* home = [[[NSProcessInfo processInfo] environment] objectForKey:@"HOME"];
+      if (home != nil && [home isAbsolutePath] == YES) return toStdString(home);
+      return toStdString(NSHomeDirectory());
+    }
+  }
+
+  bool isExecutableFileAtPath(const std::string& path) override {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+  }
+
+  std::optional<ProcessLaunchError> launchDetachedProcess(
+      const std::string& launchPath, const std::vector<std::string>& arguments) override {
+    // Built before forking: the children may not allocate.
+    std::vector<std::string> texts{launchPath};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    argv.reserve(texts.size() + 1);
+    for (std::string& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    char* const* const environment = environ;
+    const int openFilesLimit = static_cast<int>(std::min(sysconf(_SC_OPEN_MAX), 65536L));
+
+    int report[2] = {-1, -1};
+    if (pipe(report) != 0) return ProcessLaunchError{startFailure(launchPath, errno)};
+    for (const int end : report) (void)fcntl(end, F_SETFD, FD_CLOEXEC);
+    const pid_t middle = fork();
+    if (middle < 0) {
+      const int error = errno;
+      (void)close(report[0]);
+      (void)close(report[1]);
+      return ProcessLaunchError{startFailure(launchPath, error)};
+    }
+    if (middle == 0) {
+      // Ends as soon as the projector exists, so that the projector is no child of the launcher:
+      // it goes to init (or a subreaper) at once, and nothing is left for the launcher to reap.
+      (void)close(report[0]);
+      const pid_t projector = fork();
+      if (projector == 0) runDetached(report[1], argv.data(), environment, openFilesLimit);
+      if (projector < 0) {
+        const int error = errno;
+        (void)write(report[1], &error, sizeof error);
+      }
+      _exit(0);
+    }
+    (void)close(report[1]);
+    while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    // End of file without a word: the program is running (the pipe closed on exec).
+    int error = 0;
+    ssize_t got = 0;
+    do {
+      got = read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    (void)close(report[0]);
+    if (got == static_cast<ssize_t>(sizeof error)) {
+      return ProcessLaunchError{startFailure(launchPath, error)};
+    }
+    return std::nullopt;
+  }
+
  private:
 #ifdef GNUSTEP
   static NSView* makeMessageView(const std::string& message) {
@@ -512,5 +645,44 @@ class AppKitPlatform final : public PlatformServices {
 std::unique_ptr<PlatformServices> makeAppKitPlatform() {
   return std::make_unique<AppKitPlatform>();
 }
+
+#ifdef GNUSTEP
+// GNUstep copies the arguments and the environment while it loads, before main, and Foundation
+// raises when it first reads a copy that is ill-formed UTF-8. Nothing in this process can change
+// those copies, so the program starts again in it (same pid) with each such byte as U+FFFD:
+// the count and order of the arguments and the names of the variables stay as they were.
+void makeProcessTextReadable(char** argv) {
+  bool repairs = false;
+  std::vector<std::string> arguments;
+  std::vector<std::string> environment;
+  const auto take = [&repairs](char** entries, std::vector<std::string>& into) {
+    for (char** entry = entries; *entry != nullptr; ++entry) {
+      const std::string text(*entry);
+      into.push_back(repairedUtf8(text));
+      repairs = repairs || into.back() != text;
+    }
+  };
+  take(argv, arguments);
+  take(environ, environment);
+  if (!repairs) return;
+
+  const auto pointers = [](std::vector<std::string>& texts) {
+    std::vector<char*> result;
+    result.reserve(texts.size() + 1);
+    for (std::string& text : texts) result.push_back(text.data());
+    result.push_back(nullptr);
+    return result;
+  };
+  std::vector<char*> newArgv = pointers(arguments);
+  std::vector<char*> newEnvironment = pointers(environment);
+  execve("/proc/self/exe", newArgv.data(), newEnvironment.data());
+  // Could not start again (no /proc, too large for the kernel): end as quietly as a rejected
+  // link does, rather than in GNUstep's exception.
+  std::_Exit(0);
+}
+#else
+// Apple's Foundation is not known to raise on such text; the link itself is checked in main.
+void makeProcessTextReadable(char** argv) { (void)argv; }
+#endif
 
 }  // namespace velquarin

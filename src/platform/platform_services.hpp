@@ -27,6 +27,8 @@ struct OpenPanelRequest {
   bool canChooseDirectories = false;
   bool allowsMultipleSelection = false;
   std::vector<std::string> allowedFileTypes;
+  // The folder the panel opens in; empty leaves it to the platform.
+  std::string directory;
 };
 
 // runModal's own value (1 confirms) and the file-system paths of the panel's URLs, in order.
@@ -111,6 +113,18 @@ class PlatformServices {
                                 const std::vector<std::string>& arguments,
                                 std::chrono::milliseconds limit) = 0;
   // -----------------------------------------------------------------------------------------------
+
+  // --- Projectors started by the launcher itself (Linux) ---
+  // The user's home folder.
+  virtual std::string homeDirectory() = 0;
+  // True for a regular file (symbolic links followed) that this user may execute.
+  virtual bool isExecutableFileAtPath(const std::string& path) = 0;
+  // Starts the program with exactly these arguments and the launcher's environment, no shell,
+  // without waiting for it. It runs in a session of its own, is no child of the launcher, and holds
+  // nothing of it but /dev/null as its standard streams: it outlives the launcher and whatever
+  // started the launcher (a terminal, the desktop's handler).
+  virtual std::optional<ProcessLaunchError> launchDetachedProcess(
+      const std::string& launchPath, const std::vector<std::string>& arguments) = 0;
 };
 
 }  // namespace velquarin

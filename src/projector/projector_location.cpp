@@ -47,6 +47,9 @@ std::optional<std::string> askUserForProjector(PlatformServices& platform,
   if (!profile.pickerFileType.empty()) {
     request.allowedFileTypes = {std::string(profile.pickerFileType)};
   }
+  if (profile.pickerStartsInHomeDirectory) {
+    request.directory = platform.homeDirectory();
+  }
 
   // Some panels keep a selection after Cancel, so the paths count only on confirmation.
   OpenPanelResponse response = platform.runOpenPanel(request);

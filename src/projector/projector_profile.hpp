@@ -20,6 +20,8 @@ struct ProjectorProfile {
   bool pickerChoosesDirectories = false;
   // The one file type the picker offers; empty for no filter.
   std::string_view pickerFileType;
+  // Otherwise the picker opens where the platform puts it (GNUstep's at "/").
+  bool pickerStartsInHomeDirectory = false;
   // Whether an existing path the user picked may become the projector.
   bool (*isUsablePick)(PlatformServices& platform, const std::string& path) = nullptr;
 
@@ -31,5 +33,8 @@ struct ProjectorProfile {
 
 // Application bundles started through the system's open tool.
 extern const ProjectorProfile kMacProjectorProfile;
+
+// An executable that takes the address as its only argument, started by the launcher itself.
+extern const ProjectorProfile kLinuxProjectorProfile;
 
 }  // namespace velquarin

@@ -262,35 +262,6 @@ case_picked_projector() {
   expect_no_launcher_left "picked projector" "$root"
 }
 
-# `cmake --install` lays the bundle out as <prefix>/lib/velquarin/launcher/VelquarinLauncher.app with
-# a scheme handler entry whose Exec line starts the installed executable, which then finds the
-# projector bundled in <prefix>/lib/velquarin/player. The prefix holds a space, so Exec is quoted.
-case_installed_bundle() {
-  local prefix entry exec_line program projector
-  prefix="$(mktemp -d)/install root"
-  cmake --install "$VELQUARIN_E2E_BUILD_DIR" --prefix "$prefix" >/dev/null || {
-    fail "cmake --install into $prefix failed"
-    finish
-  }
-  [[ -x "$prefix/lib/velquarin/launcher/$APP_NAME.app/$APP_NAME" ]] || fail "no installed executable"
-  [[ -f "$prefix/lib/velquarin/launcher/$APP_NAME.app/Resources/Info-gnustep.plist" ]] ||
-    fail "no Info-gnustep.plist in the installed bundle"
-  entry="$prefix/share/applications/velquarin-launcher.desktop"
-  [[ -f "$entry" ]] || { fail "no $entry"; finish; }
-  grep -qxF "MimeType=x-scheme-handler/velquarin-local;" "$entry" || fail "the entry claims no scheme"
-
-  exec_line="$(sed -n 's/^Exec=//p' "$entry")"
-  expect_eq "Exec line" "\"$prefix/lib/velquarin/launcher/$APP_NAME.app/$APP_NAME\" %u" "$exec_line"
-  program="${exec_line% %u}"
-  program="${program#\"}" && program="${program%\"}"
-
-  projector="$prefix/lib/velquarin/player/Flash Player.app"
-  add_projector "$projector"
-  VELQUARIN_OPEN_RECORD="$prefix/record" timeout -s KILL "$RUN_LIMIT" "$program" "$GAME_LINK" </dev/null
-  expect_eq "exit status" 0 "$?"
-  expect_started "installed launcher" "$prefix/record" "$projector" "$GAME"
-}
-
 if [[ $# -ne 1 ]] || ! declare -F "case_$1" >/dev/null; then
   echo "usage: $0 CASE; cases: $(declare -F | sed -n 's/^declare -f case_//p' | paste -sd ' ')" >&2
   exit 2

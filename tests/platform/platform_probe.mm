@@ -8,6 +8,9 @@
 #import <AppKit/AppKit.h>
 #import <Foundation/Foundation.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -77,6 +80,7 @@ void reportModalWindow() {
     for (NSString* type in [panel allowedFileTypes])
       types += (types.empty() ? "" : ",") + text(type);
     report("panel-types", types);
+    report("panel-directory", text([[panel directoryURL] path]));
     std::vector<std::string> accessory;
     if ([panel accessoryView] != nil) collectTexts([panel accessoryView], accessory);
     for (const std::string& shown : accessory) report("panel-accessory-text", shown);
@@ -150,8 +154,13 @@ class Probe final : public velquarin::ApplicationDelegate {
       report("alert-returned");
     } else if (scenario == "picker") {  // (TITLE MESSAGE FLAGS[fdm] TYPES[a,b|-])...
       for (std::size_t i = 2; i + 3 < args_.size(); i += 4) {
-        runPicker({args_[i], args_[i + 1], flag(args_[i + 2], 'f'), flag(args_[i + 2], 'd'),
-                   flag(args_[i + 2], 'm'), splitTypes(args_[i + 3])});
+        runPicker({args_[i],
+                   args_[i + 1],
+                   flag(args_[i + 2], 'f'),
+                   flag(args_[i + 2], 'd'),
+                   flag(args_[i + 2], 'm'),
+                   splitTypes(args_[i + 3]),
+                   {}});
       }
     } else if (scenario == "launch") {  // quit|linger PATH ARGS... (an ARG may be hex:...)
       launch();
@@ -171,7 +180,7 @@ class Probe final : public velquarin::ApplicationDelegate {
       if (arg(2) == "alert") {
         platform_.runAlert("Mensagem", "Texto");
       } else {
-        platform_.runOpenPanel({"Escolha", "", true, true, false, {}});
+        platform_.runOpenPanel({"Escolha", "", true, true, false, {}, {}});
       }
       report("modal-returned");
     } else if (scenario == "open-urls") {  // URL...
@@ -192,10 +201,48 @@ class Probe final : public velquarin::ApplicationDelegate {
         platform_.terminate();
       });
       return;
+    } else if (runLinuxProjectorScenario(scenario)) {
+      return;
     } else {
       report("unknown-scenario", scenario);
     }
     platform_.terminate();
+  }
+
+  // --- Projectors started by the launcher itself ---
+
+  // True when it handled the scenario; it then ends the application itself.
+  bool runLinuxProjectorScenario(const std::string& scenario) {
+    if (scenario == "home") {
+      report("home", platform_.homeDirectory());
+    } else if (scenario == "executable") {  // PATH...
+      for (std::size_t i = 2; i < args_.size(); ++i) {
+        report("executable", (platform_.isExecutableFileAtPath(args_[i]) ? "1 " : "0 ") + args_[i]);
+      }
+    } else if (scenario == "picker-in") {  // DIRECTORY TITLE FLAGS[fdm]
+      runPicker({arg(3), "", flag(arg(4), 'f'), flag(arg(4), 'd'), flag(arg(4), 'm'), {}, arg(2)});
+    } else if (scenario == "detached") {  // PATH ARGS...
+      // Left open across exec on purpose: the started program must not get it.
+      const int stray = open("/dev/null", O_RDONLY);
+      report("stray-fd", std::to_string(stray));
+      const std::vector<std::string> childArgs(args_.begin() + 3, args_.end());
+      const std::optional<velquarin::ProcessLaunchError> error =
+          platform_.launchDetachedProcess(arg(2), childArgs);
+      report(error ? "launch-error" : "launched-process", error ? error->reason : "");
+    } else if (scenario == "process-text") {  // NAME[,NAME...] ARGS...: arguments, variables
+      NSProcessInfo* info = [NSProcessInfo processInfo];
+      report("pid", std::to_string(getpid()));
+      for (NSString* argument in [info arguments]) report("arg", text(argument));
+      for (const std::string& name : splitTypes(arg(2))) {
+        NSString* value =
+            [[info environment] objectForKey:[NSString stringWithUTF8String:name.c_str()]];
+        report("env", name + "=" + (value == nil ? "<unset>" : text(value)));
+      }
+    } else {
+      return false;
+    }
+    platform_.terminate();
+    return true;
   }
 
   void reportStored(const std::string& key) {
@@ -294,6 +341,7 @@ class Probe final : public velquarin::ApplicationDelegate {
 }  // namespace
 
 int main(int argc, char** argv) {
+  velquarin::makeProcessTextReadable(argv);
   @autoreleasepool {
     std::unique_ptr<PlatformServices> platform = velquarin::makeAppKitPlatform();
     platform->sharedApplication();

@@ -126,4 +126,27 @@ ProcessRun RecordingPlatform::runProcess(const std::string& launchPath,
   return exited;
 }
 
+// --- Projectors started by the launcher itself ---
+
+std::string RecordingPlatform::homeDirectory() {
+  calls.push_back("homeDirectory");
+  return home;
+}
+
+bool RecordingPlatform::isExecutableFileAtPath(const std::string& path) {
+  calls.push_back("isExecutableFileAtPath " + path);
+  return executablePaths.contains(path);
+}
+
+std::optional<ProcessLaunchError> RecordingPlatform::launchDetachedProcess(
+    const std::string& launchPath, const std::vector<std::string>& args) {
+  calls.push_back("launchDetachedProcess " + launchPath);
+  detachedLaunches.push_back({launchPath, args});
+  if (onLaunchDetachedProcess) {
+    const Launch started = detachedLaunches.back();
+    return onLaunchDetachedProcess(started);
+  }
+  return std::nullopt;
+}
+
 }  // namespace velquarin::testing

@@ -17,7 +17,8 @@ namespace velquarin::testing {
 //   "sharedApplication", "setActivationPolicy 1", "setDelegate", "run", "terminate",
 //   "processArguments", "dispatchAfter 2000000000", "stringForKey K", "setStringForKey K V",
 //   "bundlePath", "fileExistsAtPath P", "runOpenPanel", "runAlert M", "launchProcess P",
-//   "runProcess P", and "scheduled call" when a delayed call is fired.
+//   "runProcess P", "homeDirectory", "isExecutableFileAtPath P", "launchDetachedProcess P",
+//   and "scheduled call" when a delayed call is fired.
 // terminate() only records: what a test sees after it is what the code did after ending.
 class RecordingPlatform : public PlatformServices {
  public:
@@ -53,6 +54,11 @@ class RecordingPlatform : public PlatformServices {
   std::function<ProcessRun(const ProcessRunCall&)> onRunProcess;
   // Stands in for the event loop; the test delivers events from here.
   std::function<void()> onRun;
+  // Projectors started by the launcher itself. Executable paths need not be in existingPaths.
+  std::string home = "/home/u";
+  std::set<std::string> executablePaths;
+  // Default: the process starts.
+  std::function<std::optional<ProcessLaunchError>(const Launch&)> onLaunchDetachedProcess;
 
   // --- Record ---
   std::vector<std::string> calls;
@@ -60,6 +66,7 @@ class RecordingPlatform : public PlatformServices {
   std::vector<Alert> alerts;
   std::vector<Launch> launches;
   std::vector<ProcessRunCall> processRuns;
+  std::vector<Launch> detachedLaunches;
   std::vector<ScheduledCall> scheduledCalls;
   std::optional<ActivationPolicy> activationPolicy;
   ApplicationDelegate* delegate = nullptr;
@@ -86,6 +93,12 @@ class RecordingPlatform : public PlatformServices {
                                                   const std::vector<std::string>& args) override;
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& args,
                         std::chrono::milliseconds limit) override;
+
+  // --- Projectors started by the launcher itself ---
+  std::string homeDirectory() override;
+  bool isExecutableFileAtPath(const std::string& path) override;
+  std::optional<ProcessLaunchError> launchDetachedProcess(
+      const std::string& launchPath, const std::vector<std::string>& args) override;
 };
 
 }  // namespace velquarin::testing

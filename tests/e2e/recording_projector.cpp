@@ -1,0 +1,73 @@
+// Stands in for a Linux projector in the end-to-end tests. Appends one record per start to the
+// file named by VELQUARIN_PROJECTOR_RECORD, in the recording open tool's format (the argument
+// count, then every argument after the program's own name, each ended by NUL), and refuses to run
+// without it. With VELQUARIN_PROJECTOR_FACTS set it first writes there how it was started, as
+// NUL-ended "key value" fields: "pid", "program" (its argv[0]), "session-leader", "group-leader",
+// "stdin", "stdout", "stderr", "open-files", "ignored-signals", "blocked-signals" (as masks), and
+// "env NAME=VALUE" for each variable. With
+// VELQUARIN_PROJECTOR_LINGER=SECONDS it stays that long after recording, like a running game.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "process_facts.hpp"
+
+namespace {
+
+bool writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote <= 0) return false;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+std::string field(const std::string& text) { return text + '\0'; }
+
+// Written whole under another name first, so a reader never sees half of it.
+bool writeFacts(const std::string& path, int argc, char** argv) {
+  const velquarin::testing::ProcessFacts facts = velquarin::testing::currentProcessFacts();
+  std::string bytes = field("pid " + std::to_string(getpid())) +
+                      field(std::string("program ") + (argc > 0 ? argv[0] : "")) +
+                      field(std::string("session-leader ") + (facts.sessionLeader ? "1" : "0")) +
+                      field(std::string("group-leader ") + (facts.groupLeader ? "1" : "0")) +
+                      field("stdin " + facts.streams[0]) + field("stdout " + facts.streams[1]) +
+                      field("stderr " + facts.streams[2]) +
+                      field("open-files " + velquarin::testing::joined(facts.openFiles)) +
+                      field("ignored-signals " + facts.ignoredSignals) +
+                      field("blocked-signals " + facts.blockedSignals);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    bytes += field(std::string("env ") + *entry);
+  }
+  const std::string partial = path + ".partial";
+  const int fd = open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool wrote = writeAll(fd, bytes);
+  return close(fd) == 0 && wrote && std::rename(partial.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* record = std::getenv("VELQUARIN_PROJECTOR_RECORD");
+  if (record == nullptr || *record == '\0') return 64;
+  if (const char* facts = std::getenv("VELQUARIN_PROJECTOR_FACTS")) {
+    if (!writeFacts(facts, argc, argv)) return 65;
+  }
+  std::string bytes = field(std::to_string(argc > 0 ? argc - 1 : 0));
+  for (int i = 1; i < argc; ++i) bytes += field(argv[i]);
+  // One write in append mode, so two starts cannot interleave their records.
+  const int fd = open(record, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0 || !writeAll(fd, bytes) || close(fd) != 0) return 65;
+  if (const char* linger = std::getenv("VELQUARIN_PROJECTOR_LINGER")) {
+    std::this_thread::sleep_for(std::chrono::seconds(std::strtol(linger, nullptr, 10)));
+  }
+  return 0;
+}
