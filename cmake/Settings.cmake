@@ -32,14 +32,6 @@ if(APPLE)
 else()
   set(_velquarin_default_profile "linux")
 endif()
-# A build tree configured when macos was the only profile has it cached: move such a tree (one
-# that has built a bundle before) to the default once, and leave any later or explicit choice alone.
-if(NOT APPLE AND NOT DEFINED VELQUARIN_PROJECTOR_PROFILE_CHOSEN AND DEFINED VELQUARIN_BUNDLE_DIR
-   AND VELQUARIN_PROJECTOR_PROFILE STREQUAL "macos")
-  message(STATUS "VELQUARIN_PROJECTOR_PROFILE: macos was cached before there was a choice; now linux")
-  set_property(CACHE VELQUARIN_PROJECTOR_PROFILE PROPERTY VALUE linux)
-endif()
-set(VELQUARIN_PROJECTOR_PROFILE_CHOSEN ON CACHE INTERNAL "The profile cache entry is of this build's making")
 set(VELQUARIN_PROJECTOR_PROFILE "${_velquarin_default_profile}" CACHE STRING
     "Projector profile: macos (application bundles through the open tool) or linux (an executable taking the address)")
 set_property(CACHE VELQUARIN_PROJECTOR_PROFILE PROPERTY STRINGS macos linux)
