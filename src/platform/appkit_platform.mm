@@ -495,24 +495,6 @@ class AppKitPlatform final : public PlatformServices {
     }
   }
 
-  std::optional<ProcessLaunchError> launchProcess(
-      const std::string& launchPath, const std::vector<std::string>& arguments) override {
-    @autoreleasepool {
-      NSTask* task = [[NSTask alloc] init];
-      [task setLaunchPath:toNSString(launchPath)];
-      [task setArguments:toNSArray(arguments)];
-      std::optional<ProcessLaunchError> failure;
-      @try {
-        [task launch];
-      } @catch (NSException* exception) {
-        failure = ProcessLaunchError{toStdString([exception reason])};
-      }
-      // The child is not waited for and runs on without this object.
-      [task release];
-      return failure;
-    }
-  }
-
   // --- A process waited for up to a limit ------------------------------------------------------
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& arguments,
                         std::chrono::milliseconds limit) override {

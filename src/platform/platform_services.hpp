@@ -99,16 +99,13 @@ class PlatformServices {
   virtual OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) = 0;
   // A modal box with the platform's single default button.
   virtual void runAlert(const std::string& messageText, const std::string& informativeText) = 0;
-  // Starts the program with exactly these arguments, no shell, without waiting for it.
-  virtual std::optional<ProcessLaunchError> launchProcess(
-      const std::string& launchPath, const std::vector<std::string>& arguments) = 0;
 
   // --- A process waited for up to a limit --------------------------------------------------------
-  // Starts the program like launchProcess and waits for it to end, for at most `limit`. The event
-  // loop runs meanwhile: delayed calls and events are delivered during the wait. The program's
-  // standard output is discarded; its standard error is read as it comes, so it never blocks on a
-  // full pipe, and the wait ends with the program, not with its pipe (a child it left running may
-  // hold that open).
+  // Starts the program with exactly these arguments, no shell, and waits for it to end, for at
+  // most `limit`. The event loop runs meanwhile: delayed calls and events are delivered during the
+  // wait. The program's standard output is discarded; its standard error is read as it comes, so
+  // it never blocks on a full pipe, and the wait ends with the program, not with its pipe (a child
+  // it left running may hold that open).
   virtual ProcessRun runProcess(const std::string& launchPath,
                                 const std::vector<std::string>& arguments,
                                 std::chrono::milliseconds limit) = 0;

@@ -470,80 +470,6 @@ TEST_F(PlatformGui, PanelConfirmsATypedPathWithReturn) {
 
 // --- processes -------------------------------------------------------------------------------
 
-class LaunchFailure : public PlatformGui, public testing::WithParamInterface<const char*> {};
-
-TEST_P(LaunchFailure, IsReturnedWithThePlatformsReason) {
-  fs::path path =
-      std::string(GetParam()) == "missing" ? scratch("no-such-tool") : scratch("not-executable");
-  if (std::string(GetParam()) != "missing") std::ofstream(path) << "#!/bin/sh\n";
-  Probe probe({"launch", "quit", path.string(), "-n"});
-  ASSERT_TRUE(probe.finish());
-  EXPECT_TRUE(probe.exitedWith(0));
-  EXPECT_TRUE(probe.values("launched-process").empty()) << probe.output();
-  const std::vector<std::string> reasons = probe.values("launch-error");
-  ASSERT_EQ(reasons.size(), 1U) << probe.output();
-  // GNUstep names the path in its reason ("NSTask - launch path (...) not valid").
-  EXPECT_NE(reasons[0].find(escape(path.string())), std::string::npos) << reasons[0];
-}
-
-INSTANTIATE_TEST_SUITE_P(Paths, LaunchFailure, testing::Values("missing", "not_executable"));
-
-// Starts the recorder through the probe and returns the arguments it recorded, escaped, and its
-// "parent-gone" flag. "quit" ends the probe right after the start, "linger" keeps it up meanwhile.
-struct Recorded {
-  std::vector<std::string> arguments;
-  std::string parentGone;
-};
-
-Recorded launchRecorder(const std::string& mode, const std::vector<std::string>& arguments,
-                        const fs::path& record) {
-  std::vector<std::string> args{"launch", mode, VELQUARIN_RECORDER};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  Probe probe(args, {"VELQUARIN_RECORD=" + record.string(),
-                     std::string("VELQUARIN_RECORD_AFTER_PARENT=") + (mode == "quit" ? "1" : "0")});
-  Recorded recorded;
-  EXPECT_TRUE(probe.finish());
-  EXPECT_TRUE(probe.exitedWith(0)) << probe.output();
-  EXPECT_EQ(probe.values("launched-process").size(), 1U) << probe.output();
-  if (mode == "linger") EXPECT_EQ(probe.values("lingered").size(), 1U);
-
-  // The child writes its record when done (after the probe ended, for "quit").
-  const auto deadline = Clock::now() + kProbeLimit;
-  while (!fs::exists(record) && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
-  std::ifstream in(record);
-  EXPECT_TRUE(in) << "the started program left no record";
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("arg ", 0) == 0) recorded.arguments.push_back(line.substr(4));
-    if (line.rfind("parent-gone ", 0) == 0) recorded.parentGone = line.substr(12);
-  }
-  return recorded;
-}
-
-class LaunchSuccess : public PlatformGui, public testing::WithParamInterface<const char*> {};
-
-TEST_P(LaunchSuccess, PassesEachArgumentUnchangedWithoutAShell) {
-  const std::vector<std::string> arguments = {
-      "-n",     "/Applications/Flash Player.app",
-      "--args", "https://www.sorvanta.com.br/spacemap/preloader.swf?a=1&b=%41 c=ç ✓",
-      "",       "$HOME * ; `true`",
-  };
-  const Recorded recorded = launchRecorder(GetParam(), arguments, scratch("record"));
-  EXPECT_EQ(recorded.arguments, escapedAll(arguments));
-  // "quit": the child outlived the application that started it.
-  if (std::string(GetParam()) == "quit") EXPECT_EQ(recorded.parentGone, "1");
-}
-
-// "quit" ends the application right after the start; "linger" keeps it up while the child ends.
-INSTANTIATE_TEST_SUITE_P(ThenTheApplication, LaunchSuccess, testing::Values("quit", "linger"));
-
-TEST_F(PlatformGui, IllFormedUtf8ArgumentIsRepairedNotDropped) {
-  // Foundation has no string for these bytes; each bad byte becomes U+FFFD, the rest stays.
-  // ("hex:" because GNUstep cannot start with such bytes in its own arguments.)
-  const Recorded recorded =
-      launchRecorder("linger", {"hex:61FF2062", "hex:C328", "ok"}, scratch("record"));
-  EXPECT_EQ(recorded.arguments, escapedAll({"a\xEF\xBF\xBD b", "\xEF\xBF\xBD(", "ok"}));
-}
-
 // --- a process waited for ---------------------------------------------------------------------
 
 // What the probe's run-process scenario reported, escaped as printed.
@@ -597,6 +523,23 @@ class WaitedProcess : public PlatformGui {
     if (!waited.empty()) run.waitedMs = std::stol(waited);
     run.output = probe.output();
     return run;
+  }
+
+  // Runs the recorder with these arguments and gives back the ones it recorded, escaped.
+  static std::vector<std::string> recordedArguments(const std::vector<std::string>& arguments) {
+    const fs::path record = scratch("record");
+    const WaitedRun run = runProcess(kLimitMs, "-", VELQUARIN_RECORDER, arguments,
+                                     {"VELQUARIN_RECORD=" + record.string()});
+    EXPECT_EQ(run.end, "exited") << run.output;
+    EXPECT_EQ(run.status, "0");
+    // The recorder wrote its record before it ended, so it is there now.
+    std::ifstream in(record);
+    EXPECT_TRUE(in) << "the program left no record";
+    std::vector<std::string> recorded;
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("arg ", 0) == 0) recorded.push_back(line.substr(4));
+    }
+    return recorded;
   }
 };
 
@@ -697,11 +640,15 @@ TEST_F(WaitedProcess, EventLoopRunsDuringTheWait) {
 }
 
 TEST_F(WaitedProcess, FailedStartGivesThePlatformsReason) {
-  const fs::path missing = scratch("no-such-tool");
-  const WaitedRun run = runProcess(kLimitMs, "-", missing, {"-n"});
-  EXPECT_EQ(run.end, "launch-failed") << run.output;
-  EXPECT_NE(run.launchError.find(escape(missing.string())), std::string::npos) << run.launchError;
-  EXPECT_EQ(run.standardError, "");
+  const fs::path notExecutable = scratch("not-executable");
+  std::ofstream(notExecutable) << "#!/bin/sh\n";
+  for (const fs::path& path : {scratch("no-such-tool"), notExecutable}) {
+    const WaitedRun run = runProcess(kLimitMs, "-", path, {"-n"});
+    EXPECT_EQ(run.end, "launch-failed") << run.output;
+    // GNUstep names the path in its reason ("NSTask - launch path (...) not valid").
+    EXPECT_NE(run.launchError.find(escape(path.string())), std::string::npos) << run.launchError;
+    EXPECT_EQ(run.standardError, "");
+  }
 }
 
 TEST_F(WaitedProcess, PassesEachArgumentUnchangedWithoutAShell) {
@@ -709,19 +656,14 @@ TEST_F(WaitedProcess, PassesEachArgumentUnchangedWithoutAShell) {
       "-n",     "/Applications/Flash Player.app",
       "--args", "https://www.sorvanta.com.br/spacemap/preloader.swf?a=1&b=%41 c=ç ✓",
       "",       "$HOME * ; `true`"};
-  const fs::path record = scratch("record");
-  const WaitedRun run = runProcess(kLimitMs, "-", VELQUARIN_RECORDER, arguments,
-                                   {"VELQUARIN_RECORD=" + record.string()});
-  EXPECT_EQ(run.end, "exited") << run.output;
-  EXPECT_EQ(run.status, "0");
-  // The recorder wrote its record before it ended, so it is there now.
-  std::ifstream in(record);
-  ASSERT_TRUE(in) << "the program left no record";
-  std::vector<std::string> recorded;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("arg ", 0) == 0) recorded.push_back(line.substr(4));
-  }
-  EXPECT_EQ(recorded, escapedAll(arguments));
+  EXPECT_EQ(recordedArguments(arguments), escapedAll(arguments));
+}
+
+TEST_F(WaitedProcess, IllFormedUtf8ArgumentIsRepairedNotDropped) {
+  // Foundation has no string for these bytes; each bad byte becomes U+FFFD, the rest stays.
+  // ("hex:" because GNUstep cannot start with such bytes in its own arguments.)
+  EXPECT_EQ(recordedArguments({"hex:61FF2062", "hex:C328", "ok"}),
+            escapedAll({"a\xEF\xBF\xBD b", "\xEF\xBF\xBD(", "ok"}));
 }
 
 // --- delayed call ------------------------------------------------------------------------------

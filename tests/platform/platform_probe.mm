@@ -162,10 +162,8 @@ class Probe final : public velquarin::ApplicationDelegate {
                    splitTypes(args_[i + 3]),
                    {}});
       }
-    } else if (scenario == "launch") {  // quit|linger PATH ARGS... (an ARG may be hex:...)
-      launch();
-      return;
-    } else if (scenario == "run-process") {  // LIMIT_MS TOUCH|- PATH ARGS...
+    } else if (scenario ==
+               "run-process") {  // LIMIT_MS TOUCH|- PATH ARGS... (an ARG may be hex:...)
       runProcess();
       return;
     } else if (scenario == "delayed") {
@@ -259,27 +257,6 @@ class Probe final : public velquarin::ApplicationDelegate {
     const velquarin::OpenPanelResponse response = platform_.runOpenPanel(request);
     report("result", std::to_string(response.result));
     for (const std::string& path : response.paths) report("path", path);
-  }
-
-  void launch() {
-    std::vector<std::string> childArgs;
-    for (std::size_t i = 4; i < args_.size(); ++i) childArgs.push_back(unhex(args_[i]));
-    const std::optional<velquarin::ProcessLaunchError> error =
-        platform_.launchProcess(arg(3), childArgs);
-    if (error) {
-      report("launch-error", error->reason);
-    } else {
-      report("launched-process");
-    }
-    if (arg(2) == "linger") {
-      // Stays up while the child ends, so that its end is handled by a live application.
-      platform_.dispatchAfter(1500ms, [this] {
-        report("lingered");
-        platform_.terminate();
-      });
-    } else {
-      platform_.terminate();
-    }
   }
 
   // Runs PATH and waits up to LIMIT_MS. With a TOUCH path, a delayed call creates that file from

@@ -177,7 +177,7 @@ TEST_F(LinuxProfile, StartsTheProjectorItselfWithTheTargetAsItsOnlyArgument) {
     ASSERT_EQ(fresh.detachedLaunches.size(), 1U) << target;
     EXPECT_EQ(fresh.detachedLaunches[0].launchPath, "/R/player/flashplayer");
     EXPECT_EQ(fresh.detachedLaunches[0].arguments, std::vector<std::string>{target});
-    EXPECT_TRUE(fresh.launches.empty()) << "the open tool was used for " << target;
+    EXPECT_TRUE(fresh.processRuns.empty()) << "the open tool was used for " << target;
     EXPECT_TRUE(fresh.alerts.empty()) << target;
     const std::vector<std::string> calls = {"launchDetachedProcess /R/player/flashplayer",
                                             "terminate"};

@@ -101,17 +101,6 @@ void RecordingPlatform::runAlert(const std::string& messageText,
   }
 }
 
-std::optional<ProcessLaunchError> RecordingPlatform::launchProcess(
-    const std::string& launchPath, const std::vector<std::string>& args) {
-  calls.push_back("launchProcess " + launchPath);
-  launches.push_back({launchPath, args});
-  if (onLaunchProcess) {
-    const Launch started = launches.back();
-    return onLaunchProcess(started);
-  }
-  return std::nullopt;
-}
-
 ProcessRun RecordingPlatform::runProcess(const std::string& launchPath,
                                          const std::vector<std::string>& args,
                                          std::chrono::milliseconds limit) {

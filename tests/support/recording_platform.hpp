@@ -16,7 +16,7 @@ namespace velquarin::testing {
 // A desktop that answers as the test scripts it and writes every call, in order, to `calls`:
 //   "sharedApplication", "setActivationPolicy 1", "setDelegate", "run", "terminate",
 //   "processArguments", "dispatchAfter 2000000000", "stringForKey K", "setStringForKey K V",
-//   "bundlePath", "fileExistsAtPath P", "runOpenPanel", "runAlert M", "launchProcess P",
+//   "bundlePath", "fileExistsAtPath P", "runOpenPanel", "runAlert M",
 //   "runProcess P", "homeDirectory", "isExecutableFileAtPath P", "launchDetachedProcess P",
 //   and "scheduled call" when a delayed call is fired.
 // terminate() only records: what a test sees after it is what the code did after ending.
@@ -48,8 +48,6 @@ class RecordingPlatform : public PlatformServices {
   // Default: the user cancels. May fire scheduled calls to model the idle check during the picker.
   std::function<OpenPanelResponse(const OpenPanelRequest&)> onOpenPanel;
   std::function<void(const Alert&)> onAlert;
-  // Default: the process starts.
-  std::function<std::optional<ProcessLaunchError>(const Launch&)> onLaunchProcess;
   // Default: the process exits 0 having written nothing on its standard error.
   std::function<ProcessRun(const ProcessRunCall&)> onRunProcess;
   // Stands in for the event loop; the test delivers events from here.
@@ -64,7 +62,6 @@ class RecordingPlatform : public PlatformServices {
   std::vector<std::string> calls;
   std::vector<OpenPanelRequest> openPanels;
   std::vector<Alert> alerts;
-  std::vector<Launch> launches;
   std::vector<ProcessRunCall> processRuns;
   std::vector<Launch> detachedLaunches;
   std::vector<ScheduledCall> scheduledCalls;
@@ -89,8 +86,6 @@ class RecordingPlatform : public PlatformServices {
   bool fileExistsAtPath(const std::string& path) override;
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override;
   void runAlert(const std::string& messageText, const std::string& informativeText) override;
-  std::optional<ProcessLaunchError> launchProcess(const std::string& launchPath,
-                                                  const std::vector<std::string>& args) override;
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& args,
                         std::chrono::milliseconds limit) override;
 
