@@ -27,9 +27,8 @@ class LinuxProfile : public ::testing::Test {
   LinuxProfile() { platform.bundle = "/R/F/VelquarinLauncher.app"; }
 
   static bool storedAnything(const RecordingPlatform& recorded) {
-    return std::ranges::any_of(recorded.calls, [](const std::string& call) {
-      return call.starts_with("setStringForKey");
-    });
+    return std::any_of(recorded.calls.begin(), recorded.calls.end(),
+                       [](const std::string& call) { return call.starts_with("setStringForKey"); });
   }
 
   RecordingPlatform platform;
