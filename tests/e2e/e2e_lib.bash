@@ -216,13 +216,13 @@ expect_started() {
     fail "$1: open tool got [$(show_start "${starts[0]}")], expected [$(show_start "$expected")]"
 }
 
-# expect_nothing_started WHAT RECORD: checked once the launcher has ended, with time for a child
-# that it might have started to write.
+# expect_nothing_started WHAT RECORD [PROGRAM]: checked once the launcher has ended, with time for
+# a child that it might have started to write. PROGRAM names what records there (the open tool).
 expect_nothing_started() {
   sleep 0.5
   [[ -e "$2" ]] && {
     read_record "$2"
-    fail "$1: the open tool was started ${#starts[@]} time(s): $(show_start "${starts[0]:-}")"
+    fail "$1: ${3:-the open tool} was started ${#starts[@]} time(s): $(show_start "${starts[0]:-}")"
   }
   return 0
 }

@@ -105,12 +105,7 @@ expect_projector_started() {
 }
 
 expect_no_projector_started() { # WHAT RECORD
-  sleep 0.5
-  [[ -e "$2" ]] && {
-    read_record "$2"
-    fail "$1: the projector was started ${#starts[@]} time(s): $(show_start "${starts[0]:-}")"
-  }
-  return 0
+  expect_nothing_started "$1" "$2" "the projector"
 }
 
 # A launcher that ended in GNUstep's exception handler says so on stderr.
@@ -337,7 +332,9 @@ case_projector_outlives_launcher() {
   local root record shell_pid shell_sid terminal_pid projector_pid state
   root="$(make_layout)" && record="$root/record"
   add_recording_projector "$root/player/flashplayer"
-  # script(1) runs the shell in a new session on a pseudo-terminal: its controlling terminal.
+  # script(1) runs the shell in a new session on a pseudo-terminal: its controlling terminal. The
+  # command expands in that shell, from the variables given to it.
+  # shellcheck disable=SC2016
   LAUNCHER="$root/F/$APP_NAME.app/$APP_NAME" LINK="$GAME_LINK" SHELL_PID_FILE="$root/shell.pid" \
     VELQUARIN_PROJECTOR_RECORD="$record" VELQUARIN_PROJECTOR_FACTS="$record.facts" \
     VELQUARIN_PROJECTOR_LINGER=60 \
