@@ -201,19 +201,24 @@ expected_start() { # PROJECTOR TARGET
 
 show_start() { printf '%s' "${1//$'\x1f'/ | }"; }
 
-# expect_started WHAT RECORD PROJECTOR TARGET: the open tool ran exactly once, with exactly these.
-expect_started() {
+# expect_one_start WHAT RECORD EXPECTED PROGRAM: PROGRAM (what records there) ran exactly once,
+# with EXPECTED as its arguments (joined as read_record joins them). False when it did not.
+expect_one_start() {
   read_record "$2"
   if ((${#starts[@]} != 1)); then
-    fail "$1: expected one start of the open tool, got ${#starts[@]}"
+    fail "$1: expected one start of $4, got ${#starts[@]}"
     local s
     for s in "${starts[@]}"; do echo "  start: $(show_start "$s")" >&2; done
-    return
+    return 1
   fi
-  local expected
-  expected="$(expected_start "$3" "$4")"
-  [[ "${starts[0]}" == "$expected" ]] ||
-    fail "$1: open tool got [$(show_start "${starts[0]}")], expected [$(show_start "$expected")]"
+  [[ "${starts[0]}" == "$3" ]] ||
+    fail "$1: $4 got [$(show_start "${starts[0]}")], expected [$(show_start "$3")]"
+  return 0
+}
+
+# expect_started WHAT RECORD PROJECTOR TARGET: the open tool ran exactly once, with exactly these.
+expect_started() {
+  expect_one_start "$1" "$2" "$(expected_start "$3" "$4")" "the open tool" || true
 }
 
 # expect_nothing_started WHAT RECORD [PROGRAM]: checked once the launcher has ended, with time for

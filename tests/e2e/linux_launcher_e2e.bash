@@ -83,15 +83,7 @@ read_facts() {
 # with the target as its one argument, detached from the launcher and whatever started it.
 expect_projector_started() {
   local what="$1" record="$2" program="$3" target="$4"
-  read_record "$record"
-  if ((${#starts[@]} != 1)); then
-    fail "$what: expected one start of the projector, got ${#starts[@]}"
-    local s
-    for s in "${starts[@]}"; do echo "  start: $(show_start "$s")" >&2; done
-    return
-  fi
-  [[ "${starts[0]}" == "$target" ]] ||
-    fail "$what: projector got [$(show_start "${starts[0]}")], expected the one argument [$target]"
+  expect_one_start "$what" "$record" "$target" "the projector" || return
   read_facts "$record" || { fail "$what: the projector left no facts"; return; }
   expect_eq "$what: program" "$program" "${facts[program]}"
   expect_eq "$what: a session of its own" 1 "${facts[session-leader]}"
