@@ -25,20 +25,3 @@ endif()
 
 set(VELQUARIN_BUNDLE_IDENTIFIER "br.com.sorvanta.launcher" CACHE STRING
     "Bundle identifier of the application; it also names the macOS defaults domain")
-
-# Where the launcher looks for a projector and how it starts one.
-if(APPLE)
-  set(_velquarin_default_profile "macos")
-else()
-  set(_velquarin_default_profile "linux")
-endif()
-set(VELQUARIN_PROJECTOR_PROFILE "${_velquarin_default_profile}" CACHE STRING
-    "Projector profile: macos (application bundles through the open tool) or linux (an executable taking the address)")
-set_property(CACHE VELQUARIN_PROJECTOR_PROFILE PROPERTY STRINGS macos linux)
-set(_velquarin_profile_objects_macos "velquarin::kMacProjectorProfile")
-set(_velquarin_profile_objects_linux "velquarin::kLinuxProjectorProfile")
-if(NOT DEFINED _velquarin_profile_objects_${VELQUARIN_PROJECTOR_PROFILE})
-  message(FATAL_ERROR
-    "VELQUARIN_PROJECTOR_PROFILE=\"${VELQUARIN_PROJECTOR_PROFILE}\" is not a projector profile: "
-    "use macos or linux.")
-endif()

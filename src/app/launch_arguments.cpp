@@ -19,4 +19,9 @@ std::optional<std::string> launchLinkArgument(const std::vector<std::string>& ar
   return std::nullopt;
 }
 
+std::optional<std::string> soleLinkArgument(const std::vector<std::string>& arguments) {
+  if (arguments.size() != 2) return std::nullopt;
+  return arguments[1];
+}
+
 }  // namespace velquarin

@@ -4,19 +4,24 @@
 #include <string>
 #include <vector>
 
-#include "app/launch_arguments.hpp"
 #include "projector/projector_location.hpp"
 #include "projector/projector_start.hpp"
 #include "validation/launch_link.hpp"
 
 namespace velquarin {
 
-LauncherDelegate::LauncherDelegate(PlatformServices& platform, const ProjectorProfile& profile)
-    : platform_(platform), profile_(profile) {}
+LauncherDelegate::LauncherDelegate(PlatformServices& platform, const ProjectorProfile& profile,
+                                   const LaunchRules& rules)
+    : platform_(platform), profile_(profile), rules_(rules) {}
 
 void LauncherDelegate::applicationDidFinishLaunching() {
-  if (const std::optional<std::string> link = launchLinkArgument(platform_.processArguments())) {
+  if (const std::optional<std::string> link = rules_.linkArgument(platform_.processArguments())) {
     openGame(*link);
+    return;
+  }
+  // Where links come only on the command line, nothing can come later.
+  if (!rules_.waitsForLinkEvents) {
+    platform_.terminate();
     return;
   }
   // Started without a link (by hand, or by the system before handing one over): leave unless a

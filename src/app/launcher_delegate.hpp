@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/launch_rules.hpp"
 #include "platform/platform_services.hpp"
 #include "projector/projector_profile.hpp"
 
@@ -13,10 +14,11 @@ namespace velquarin {
 inline constexpr std::chrono::nanoseconds kIdleTimeout{2'000'000'000};
 
 // Takes one launch link, from the command line or from the system, to the projector the profile
-// finds. The platform and the profile must outlive it; it must outlive the event loop.
+// finds. The platform, the profile and the rules must outlive it; it must outlive the event loop.
 class LauncherDelegate final : public ApplicationDelegate {
  public:
-  LauncherDelegate(PlatformServices& platform, const ProjectorProfile& profile);
+  LauncherDelegate(PlatformServices& platform, const ProjectorProfile& profile,
+                   const LaunchRules& rules);
 
   void applicationDidFinishLaunching() override;
   void applicationOpenURLs(const std::vector<std::string>& urls) override;
@@ -27,6 +29,7 @@ class LauncherDelegate final : public ApplicationDelegate {
  private:
   PlatformServices& platform_;
   const ProjectorProfile& profile_;
+  const LaunchRules& rules_;
   bool didLaunchGame_ = false;
 };
 

@@ -4,13 +4,13 @@
 
 namespace velquarin {
 
-int runLauncher(PlatformServices& platform, const ProjectorProfile& profile) {
+int runLauncher(PlatformServices& platform, const ProjectorProfile& profile,
+                const LaunchRules& rules) {
   platform.sharedApplication();
-  LauncherDelegate delegate(platform, profile);
+  LauncherDelegate delegate(platform, profile, rules);
   platform.setActivationPolicy(ActivationPolicy::accessory);
   platform.setDelegate(delegate);
-  platform.run();
-  return 0;
+  return platform.run();
 }
 
 }  // namespace velquarin

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -26,9 +27,12 @@ struct OpenPanelRequest {
   bool canChooseFiles = false;
   bool canChooseDirectories = false;
   bool allowsMultipleSelection = false;
+  // Extensions without the dot; empty offers every file.
   std::vector<std::string> allowedFileTypes;
-  // The folder the panel opens in; empty leaves it to the platform.
-  std::string directory;
+  // How a filter of those types is named, where the platform's picker names one.
+  std::string fileTypesName;
+  // Otherwise the picker opens where the platform puts it.
+  bool startsInDownloadsFolder = false;
 };
 
 // runModal's own value (1 confirms) and the file-system paths of the panel's URLs, in order.
@@ -38,12 +42,26 @@ struct OpenPanelResponse {
   std::vector<std::string> paths;
 };
 
-// The platform's own failure when a process cannot be started, with its reason text.
-struct ProcessLaunchError {
-  std::string reason;
+// A modal box with buttons of its own, in the order they are given.
+struct AlertRequest {
+  std::string messageText;
+  std::string informativeText;
+  std::vector<std::string> buttons;
+  // What Return chooses, and what closing the box (Escape) means.
+  std::size_t defaultButton = 0;
+  std::size_t cancelButton = 0;
 };
 
-// --- A process waited for up to a limit ----------------------------------------------------------
+// What is at a path, symbolic links followed.
+enum class FileKind {
+  missing,
+  directory,
+  regularFile,     // a file this user may not run as it is
+  executableFile,  // a regular file this user may run
+  other,
+};
+
+// --- A process started and watched for a while ---------------------------------------------------
 
 // How runProcess left a process.
 struct ProcessRun {
@@ -54,10 +72,13 @@ struct ProcessRun {
     signalled,     // ended by a signal; status is the signal's number
   };
   End end = End::launchFailed;
-  int status = 0;
+  // An exit status as the system reports it: 0 to 255 on POSIX systems, any 32-bit code (an
+  // NTSTATUS such as 0xC0000135 among them) on Windows.
+  std::uint32_t status = 0;
   std::string launchError;
   // The end of what the process wrote on its standard error while it was watched, byte for byte:
-  // at most kProcessErrorTailBytes, so that a flood costs no more memory than a line.
+  // at most kProcessErrorTailBytes, so that a flood costs no more memory than a line. Empty where
+  // the platform does not read it.
   std::string standardError;
 };
 
@@ -75,8 +96,9 @@ class PlatformServices {
   virtual void setActivationPolicy(ActivationPolicy policy) = 0;
   // The delegate must outlive the event loop.
   virtual void setDelegate(ApplicationDelegate& delegate) = 0;
-  // Runs the event loop; only terminate() is expected to end it.
-  virtual void run() = 0;
+  // Runs the event loop; only terminate() is expected to end it. Where it returns, its value is
+  // the process's exit status.
+  virtual int run() = 0;
   // Ends the application. Whether it returns is up to the platform, so callers only return after
   // it.
   virtual void terminate() = 0;
@@ -86,42 +108,34 @@ class PlatformServices {
   // Runs work once on the main thread after the delay, also while a modal panel is up.
   virtual void dispatchAfter(std::chrono::nanoseconds delay, std::function<void()> work) = 0;
 
-  // The application's own per-user defaults.
+  // The application's own per-user settings.
   virtual std::optional<std::string> stringForKey(const std::string& key) = 0;
   // Durable by the time the application ends, without a separate flush.
   virtual void setStringForKey(const std::string& value, const std::string& key) = 0;
 
+  // The running application bundle; where there are no bundles, the running executable.
   virtual std::string bundlePath() = 0;
   // True for a file or a directory.
   virtual bool fileExistsAtPath(const std::string& path) = 0;
+  virtual FileKind fileKindAtPath(const std::string& path) = 0;
+  // Lets the file's owner run it, changing nothing else; false when that could not be done.
+  virtual bool makeExecutableForOwner(const std::string& path) = 0;
 
   // A new modal picker for each call.
   virtual OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) = 0;
   // A modal box with the platform's single default button.
   virtual void runAlert(const std::string& messageText, const std::string& informativeText) = 0;
+  // The index of the button chosen.
+  virtual std::size_t runAlertWithButtons(const AlertRequest& request) = 0;
 
-  // --- A process waited for up to a limit --------------------------------------------------------
-  // Starts the program with exactly these arguments, no shell, and waits for it to end, for at
-  // most `limit`. The event loop runs meanwhile: delayed calls and events are delivered during the
-  // wait. The program's standard output is discarded; its standard error is read as it comes, so
-  // it never blocks on a full pipe, and the wait ends with the program, not with its pipe (a child
-  // it left running may hold that open).
+  // Starts the program with exactly these arguments, no shell, and watches it for at most `limit`.
+  // Delayed calls and events are still delivered meanwhile. Its standard error is read as it
+  // comes (or kept where the platform keeps it), so it never blocks on it, and the watch ends with
+  // the program, not with its output (a child it left running may hold that open). A program still
+  // running at the limit runs on by itself.
   virtual ProcessRun runProcess(const std::string& launchPath,
                                 const std::vector<std::string>& arguments,
                                 std::chrono::milliseconds limit) = 0;
-  // -----------------------------------------------------------------------------------------------
-
-  // --- Projectors started by the launcher itself (Linux) ---
-  // The user's home folder.
-  virtual std::string homeDirectory() = 0;
-  // True for a regular file (symbolic links followed) that this user may execute.
-  virtual bool isExecutableFileAtPath(const std::string& path) = 0;
-  // Starts the program with exactly these arguments and the launcher's environment, no shell,
-  // without waiting for it. It runs in a session of its own, is no child of the launcher, and holds
-  // nothing of it but /dev/null as its standard streams: it outlives the launcher and whatever
-  // started the launcher (a terminal, the desktop's handler).
-  virtual std::optional<ProcessLaunchError> launchDetachedProcess(
-      const std::string& launchPath, const std::vector<std::string>& arguments) = 0;
 };
 
 }  // namespace velquarin

@@ -1,37 +1,66 @@
+#include <array>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "projector/projector_profile.hpp"
+#include "projector/projector_watch.hpp"
 
 namespace velquarin {
 
 namespace {
 
-bool isExecutableFile(PlatformServices& platform, const std::string& path) {
-  return platform.isExecutableFileAtPath(path);
+constexpr std::array<std::string_view, 1> kBundled = {"player/flashplayer"};
+constexpr std::array<std::string_view, 2> kSystem = {"/usr/local/bin/flashplayer",
+                                                     "/usr/bin/flashplayer"};
+
+// A browser saves a download without the execute bit; the user who picked it may grant it.
+bool userLetsItRun(PlatformServices& platform, const std::string& path) {
+  constexpr std::size_t kAllow = 0;
+  constexpr std::size_t kCancel = 1;
+  const AlertRequest question{
+      .messageText = "O arquivo escolhido não pode ser executado.",
+      .informativeText = "Deseja permitir que ele seja executado como programa?",
+      .buttons = {"Permitir", "Cancelar"},
+      .defaultButton = kAllow,
+      .cancelButton = kCancel,
+  };
+  return platform.runAlertWithButtons(question) == kAllow && platform.makeExecutableForOwner(path);
+}
+
+bool isRunnableFile(PlatformServices& platform, const std::string& path) {
+  switch (platform.fileKindAtPath(path)) {
+    case FileKind::executableFile:
+      return true;
+    case FileKind::regularFile:
+      return userLetsItRun(platform, path);
+    case FileKind::missing:
+    case FileKind::directory:
+    case FileKind::other:
+      break;
+  }
+  return false;
 }
 
 std::optional<std::string> startDirectly(PlatformServices& platform, const std::string& projector,
                                          const std::string& target) {
-  // The target is the one argument, as it came: no shell or open tool sees it.
-  if (std::optional<ProcessLaunchError> error =
-          platform.launchDetachedProcess(projector, std::vector<std::string>{target})) {
-    return std::move(error->reason);
-  }
-  return std::nullopt;
+  return startAndWatchProjector(platform, projector, target, PathStyle::posix,
+                                ExitStatusStyle::posix);
 }
 
 }  // namespace
 
 const ProjectorProfile kLinuxProjectorProfile = {
-    .bundledProjector = "player/flashplayer",
-    .systemProjectors = {"/usr/local/bin/flashplayer", "/usr/bin/flashplayer"},
+    .pathStyle = PathStyle::posix,
+    .bundledProjectors = kBundled,
+    .systemProjectors = kSystem,
     .pickerChoosesDirectories = false,
     .pickerFileType = "",
-    .pickerStartsInHomeDirectory = true,
-    .isUsablePick = &isExecutableFile,
+    .pickerFileTypesName = "",
+    .pickerStartsInDownloadsFolder = true,
+    .isUsablePick = &isRunnableFile,
     .start = &startDirectly,
+    .offersAnotherPick = true,
 };
 
 }  // namespace velquarin

@@ -1,6 +1,6 @@
 #include "projector/projector_location.hpp"
 
-#include <array>
+#include <vector>
 
 #include "projector/path_components.hpp"
 
@@ -13,14 +13,20 @@ constexpr std::string_view kPickerMessage =
     "O Sorvanta não distribui o Flash. Selecione a cópia do Projector que você já possui.";
 constexpr long kPickerConfirmed = 1;
 
-std::array<std::string, 4> projectorCandidates(PlatformServices& platform,
-                                               const ProjectorProfile& profile) {
-  std::string remembered = platform.stringForKey(std::string(kProjectorPathKey)).value_or("");
-  // The launcher ships as R/F/Launcher.app next to an optional R/player folder.
+std::vector<std::string> projectorCandidates(PlatformServices& platform,
+                                             const ProjectorProfile& profile) {
+  std::vector<std::string> candidates;
+  candidates.push_back(platform.stringForKey(std::string(kProjectorPathKey)).value_or(""));
+  // The launcher ships as R/F/Launcher next to an optional R/player folder.
+  const PathStyle style = profile.pathStyle;
   const std::string baseDirectory =
-      deleteLastPathComponent(deleteLastPathComponent(platform.bundlePath()));
-  return {std::move(remembered), appendPathComponent(baseDirectory, profile.bundledProjector),
-          std::string(profile.systemProjectors[0]), std::string(profile.systemProjectors[1])};
+      deleteLastPathComponent(deleteLastPathComponent(platform.bundlePath(), style), style);
+  for (const std::string_view bundled : profile.bundledProjectors) {
+    candidates.push_back(appendPathComponent(baseDirectory, bundled, style));
+  }
+  candidates.insert(candidates.end(), profile.systemProjectors.begin(),
+                    profile.systemProjectors.end());
+  return candidates;
 }
 
 }  // namespace
@@ -36,8 +42,7 @@ std::optional<std::string> locateProjector(PlatformServices& platform,
   return askUserForProjector(platform, profile);
 }
 
-std::optional<std::string> askUserForProjector(PlatformServices& platform,
-                                               const ProjectorProfile& profile) {
+ProjectorPick pickProjector(PlatformServices& platform, const ProjectorProfile& profile) {
   OpenPanelRequest request;
   request.title = kPickerTitle;
   request.message = kPickerMessage;
@@ -46,22 +51,28 @@ std::optional<std::string> askUserForProjector(PlatformServices& platform,
   request.allowsMultipleSelection = false;
   if (!profile.pickerFileType.empty()) {
     request.allowedFileTypes = {std::string(profile.pickerFileType)};
+    request.fileTypesName = profile.pickerFileTypesName;
   }
-  if (profile.pickerStartsInHomeDirectory) {
-    request.directory = platform.homeDirectory();
-  }
+  request.startsInDownloadsFolder = profile.pickerStartsInDownloadsFolder;
 
   // Some panels keep a selection after Cancel, so the paths count only on confirmation.
   OpenPanelResponse response = platform.runOpenPanel(request);
   if (response.result != kPickerConfirmed || response.paths.empty()) {
-    return std::nullopt;
+    return {};
   }
   std::string picked = std::move(response.paths.front());
   if (!profile.isUsablePick(platform, picked)) {
-    return std::nullopt;
+    return {.outcome = ProjectorPick::Outcome::unusable, .path = {}};
   }
   platform.setStringForKey(picked, std::string(kProjectorPathKey));
-  return picked;
+  return {.outcome = ProjectorPick::Outcome::picked, .path = std::move(picked)};
+}
+
+std::optional<std::string> askUserForProjector(PlatformServices& platform,
+                                               const ProjectorProfile& profile) {
+  ProjectorPick pick = pickProjector(platform, profile);
+  if (pick.outcome != ProjectorPick::Outcome::picked) return std::nullopt;
+  return std::move(pick.path);
 }
 
 }  // namespace velquarin

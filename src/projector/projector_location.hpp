@@ -17,7 +17,17 @@ inline constexpr std::string_view kProjectorPathKey = "FlashProjectorPath";
 std::optional<std::string> locateProjector(PlatformServices& platform,
                                            const ProjectorProfile& profile);
 
+// How a turn of the picker ended.
+struct ProjectorPick {
+  enum class Outcome { picked, cancelled, unusable };
+  Outcome outcome = Outcome::cancelled;
+  std::string path;  // the pick, when picked
+};
+
 // Asks the user for a projector and remembers a pick the profile can use for the next run.
+ProjectorPick pickProjector(PlatformServices& platform, const ProjectorProfile& profile);
+
+// The same, for callers that treat a cancelled picker and an unusable pick alike.
 std::optional<std::string> askUserForProjector(PlatformServices& platform,
                                                const ProjectorProfile& profile);
 

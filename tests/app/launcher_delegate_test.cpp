@@ -1,5 +1,7 @@
 #include "app/launcher_delegate.hpp"
 
+#include "app/launch_rules.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,7 +45,7 @@ class LauncherDelegateTest : public ::testing::Test {
   }
 
   RecordingPlatform platform;
-  LauncherDelegate delegate{platform, kMacProjectorProfile};
+  LauncherDelegate delegate{platform, kMacProjectorProfile, kAppKitLaunchRules};
 };
 
 TEST_F(LauncherDelegateTest, WithoutALinkEndsWhenTheIdleCheckFires) {
@@ -90,7 +92,7 @@ TEST_F(LauncherDelegateTest, RejectedFirstArgumentEndsAtOnceAndSilently) {
     RecordingPlatform fresh;
     fresh.arguments = {kProgram, argument};
     fresh.existingPaths = {kProjector};
-    LauncherDelegate launcher(fresh, kMacProjectorProfile);
+    LauncherDelegate launcher(fresh, kMacProjectorProfile, kAppKitLaunchRules);
 
     launcher.applicationDidFinishLaunching();
 
@@ -107,7 +109,7 @@ TEST_F(LauncherDelegateTest, AcceptedFirstArgumentIsHandledLikeAnEventLink) {
 
   RecordingPlatform byEvent;
   byEvent.existingPaths = platform.existingPaths;
-  LauncherDelegate eventDelegate(byEvent, kMacProjectorProfile);
+  LauncherDelegate eventDelegate(byEvent, kMacProjectorProfile, kAppKitLaunchRules);
   eventDelegate.applicationOpenURLs({acceptedLink()});
 
   EXPECT_EQ(startedArguments(), startArgumentsFor(serviceTarget()));
@@ -129,7 +131,7 @@ TEST_F(LauncherDelegateTest, ArgumentsAfterTheFirstAreIgnored) {
   RecordingPlatform rejectedFirst;
   rejectedFirst.arguments = {kProgram, kRejectedLink, acceptedLink()};
   rejectedFirst.existingPaths = {kProjector};
-  LauncherDelegate second(rejectedFirst, kMacProjectorProfile);
+  LauncherDelegate second(rejectedFirst, kMacProjectorProfile, kAppKitLaunchRules);
   second.applicationDidFinishLaunching();
   const std::vector<std::string> ended = {"processArguments", "terminate"};
   EXPECT_EQ(rejectedFirst.calls, ended);
@@ -163,7 +165,7 @@ TEST_F(LauncherDelegateTest, SystemSwitchesBeforeTheLinkAreSkipped) {
     fresh.arguments = {kProgram};
     fresh.arguments.insert(fresh.arguments.end(), c.arguments.begin(), c.arguments.end());
     fresh.existingPaths = {kProjector};
-    LauncherDelegate launcher(fresh, kMacProjectorProfile);
+    LauncherDelegate launcher(fresh, kMacProjectorProfile, kAppKitLaunchRules);
 
     launcher.applicationDidFinishLaunching();
 
@@ -185,7 +187,7 @@ TEST_F(LauncherDelegateTest, OnlyTheFirstURLCounts) {
 
   RecordingPlatform rejectedFirst;
   rejectedFirst.existingPaths = {kProjector};
-  LauncherDelegate second(rejectedFirst, kMacProjectorProfile);
+  LauncherDelegate second(rejectedFirst, kMacProjectorProfile, kAppKitLaunchRules);
   second.applicationOpenURLs({kRejectedLink, acceptedLink()});
   EXPECT_EQ(rejectedFirst.calls, std::vector<std::string>{"terminate"});
 }
@@ -265,6 +267,48 @@ TEST_F(LauncherDelegateTest, EventLinkBeforeStartUpFinishedIsHandledTheSameWay) 
   delegate.applicationDidFinishLaunching();
   platform.fireScheduledCalls();
   EXPECT_EQ(platform.count("terminate"), 1U);
+}
+
+// Where links come only on the command line, there is nothing to wait for: no link, a rejected
+// link and (on Windows) anything but one argument all end at once, silently, starting nothing.
+TEST(LaunchRules, CommandLineOnlyPlatformsEndAtOnceWithoutALink) {
+  enum class Outcome { started, endedAtOnce };
+  struct Case {
+    const char* platformName;
+    const LaunchRules* rules;
+    std::vector<std::string> arguments;
+    Outcome outcome;
+  };
+  const std::string good = acceptedLink();
+  const Case cases[] = {
+      {"linux", &kLinuxLaunchRules, {}, Outcome::endedAtOnce},
+      {"linux", &kLinuxLaunchRules, {good}, Outcome::started},
+      {"linux", &kLinuxLaunchRules, {good, "extra"}, Outcome::started},
+      {"linux", &kLinuxLaunchRules, {kRejectedLink}, Outcome::endedAtOnce},
+      {"linux", &kLinuxLaunchRules, {"-psn_0_42"}, Outcome::endedAtOnce},
+      {"windows", &kWindowsLaunchRules, {}, Outcome::endedAtOnce},
+      {"windows", &kWindowsLaunchRules, {good}, Outcome::started},
+      {"windows", &kWindowsLaunchRules, {kRejectedLink}, Outcome::endedAtOnce},
+      // What a link holding a quote becomes once the system has put it into "%1".
+      {"windows", &kWindowsLaunchRules, {good, "--evil", "y"}, Outcome::endedAtOnce},
+      {"windows", &kWindowsLaunchRules, {"-psn_0_42", good}, Outcome::endedAtOnce},
+  };
+  for (const Case& c : cases) {
+    RecordingPlatform platform;
+    platform.arguments = {"/opt/velquarin/lib/velquarin/launcher/velquarin-launcher"};
+    platform.arguments.insert(platform.arguments.end(), c.arguments.begin(), c.arguments.end());
+    platform.existingPaths = {kProjector};
+    LauncherDelegate launcher(platform, kMacProjectorProfile, *c.rules);
+
+    launcher.applicationDidFinishLaunching();
+
+    const std::string what = c.platformName + (" " + ::testing::PrintToString(c.arguments));
+    EXPECT_EQ(platform.processRuns.size(), c.outcome == Outcome::started ? 1U : 0U) << what;
+    EXPECT_TRUE(platform.scheduledCalls.empty()) << what;
+    EXPECT_TRUE(platform.alerts.empty()) << what;
+    EXPECT_EQ(platform.count("terminate"), 1U) << what;
+    EXPECT_EQ(platform.calls.back(), "terminate") << what;
+  }
 }
 
 TEST_F(LauncherDelegateTest, RejectedEventLinkEndsSilently) {

@@ -23,7 +23,7 @@ TEST(RunLauncher, SetsUpTheApplicationInOrderThenRunsTheLoop) {
     platform.fireScheduledCalls();
   };
 
-  EXPECT_EQ(runLauncher(platform, kMacProjectorProfile), 0);
+  EXPECT_EQ(runLauncher(platform, kMacProjectorProfile, kAppKitLaunchRules), 0);
 
   const std::vector<std::string> expected = {
       "sharedApplication", "setActivationPolicy 1",    "setDelegate",    "run",
@@ -41,9 +41,15 @@ TEST(RunLauncher, DelegateHandlesLinksWhileTheLoopRuns) {
     platform.delegate->applicationOpenURLs({acceptedLink()});
   };
 
-  EXPECT_EQ(runLauncher(platform, kMacProjectorProfile), 0);
+  EXPECT_EQ(runLauncher(platform, kMacProjectorProfile, kAppKitLaunchRules), 0);
   EXPECT_EQ(platform.processRuns.size(), 1U);
   EXPECT_EQ(platform.calls.back(), "terminate");
+}
+
+TEST(RunLauncher, EndsWithTheStatusTheLoopGives) {
+  RecordingPlatform platform;
+  platform.runStatus = 1;  // say, a box that could not be shown
+  EXPECT_EQ(runLauncher(platform, kLinuxProjectorProfile, kLinuxLaunchRules), 1);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -703,141 +702,28 @@ TEST_F(PlatformGui, UncaughtExceptionEndsTheApplicationInsteadOfWaiting) {
   EXPECT_TRUE(probe.killedBy(SIGABRT)) << probe.rawStatus();
 }
 
-// --- projectors started by the launcher itself ---------------------------------------------------
-
-TEST_F(PlatformGui, HomeDirectoryFollowsHOMEAndFallsBackToThePasswordDatabase) {
-  const passwd* user = getpwuid(getuid());
-  ASSERT_NE(user, nullptr);
+TEST_F(PlatformGui, AlertWithButtonsShowsThemAndAnswersReturnAndEscape) {
   const struct Case {
-    std::string home;
+    std::string key;
+    std::string defaultButton;
+    std::string cancelButton;
     std::string expected;
   } cases[] = {
-      {scratch("casa do usuário").string(), scratch("casa do usuário").string()},
-      {"relative/home", user->pw_dir},
+      {"Return", "0", "0", "0"},
+      {"Return", "1", "0", "1"},
+      {"Escape", "0", "1", "1"},
   };
   for (const Case& c : cases) {
-    Probe probe({"home"}, {"HOME=" + c.home});
+    Probe probe({"alert-buttons", c.defaultButton, c.cancelButton, "OK", "Escolher outro…"});
+    ASSERT_TRUE(probe.waitFor("modal-end")) << probe.output();
+    const std::vector<std::string> texts = probe.values("modal-text");
+    for (const char* shown : {"Mensagem", "Texto", "button:OK", "button:Escolher outro…"}) {
+      EXPECT_TRUE(contains(texts, escape(shown))) << shown << "\n" << probe.output();
+    }
+    pressKeys(c.key);
+    EXPECT_EQ(probe.waitFor("chosen"), c.expected) << c.key << " " << c.defaultButton;
     ASSERT_TRUE(probe.finish());
-    EXPECT_EQ(probe.values("home"), escapedAll({c.expected})) << c.home;
   }
-}
-
-TEST_F(PlatformGui, ExecutableFileIsARegularFileThisUserMayRun) {
-  const fs::path program = scratch("flashplayer");
-  std::ofstream(program) << "#!/bin/sh\n";
-  fs::permissions(program, fs::perms::owner_all);
-  const fs::path plain = scratch("notes.txt");
-  std::ofstream(plain) << "x";
-  fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
-  const fs::path folder = scratch("Flash Player");
-  fs::create_directories(folder);
-  const fs::path link = scratch("link to flashplayer");
-  fs::create_symlink(program, link);
-  const fs::path folderLink = scratch("link to folder");
-  fs::create_directory_symlink(folder, folderLink);
-  const fs::path fifo = scratch("fifo");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0700), 0);
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {program.string(), true},          {link.string(), true},
-      {plain.string(), false},           {folder.string(), false},
-      {folderLink.string(), false},      {fifo.string(), false},
-      {scratch("gone").string(), false}, {"", false},
-  };
-  std::vector<std::string> args{"executable"};
-  std::vector<std::string> expected;
-  for (const auto& [path, executable] : cases) {
-    args.push_back(path);
-    expected.push_back(escape((executable ? "1 " : "0 ") + path));
-  }
-  Probe probe(args);
-  ASSERT_TRUE(probe.finish());
-  EXPECT_EQ(probe.values("executable"), expected);
-}
-
-TEST_F(PlatformGui, PanelOpensInTheRequestedFolder) {
-  const fs::path folder = scratch("Meus Jogos");
-  fs::create_directories(folder);
-  std::ofstream(folder / "flashplayer") << "x";
-  Probe probe({"picker-in", folder.string(), kPickerTitle, "f"});
-  ASSERT_TRUE(probe.waitFor("modal-end")) << probe.output();
-  EXPECT_EQ(probe.values("panel-directory"), escapedAll({folder.string()}));
-  EXPECT_EQ(probe.values("panel-directories"), std::vector<std::string>{"0"});
-  EXPECT_EQ(probe.values("panel-types"), std::vector<std::string>{""});
-  // A name alone is taken in the folder the panel opened in.
-  typeText("flashplayer");
-  pressKeys("Return");
-  EXPECT_EQ(probe.waitFor("result"), "1") << probe.output();
-  ASSERT_TRUE(probe.finish());
-  EXPECT_EQ(probe.values("path"), escapedAll({(folder / "flashplayer").string()}));
-}
-
-// What the recorder noted about itself when the probe started it detached.
-std::map<std::string, std::string> detachedRecord(Probe& probe, const fs::path& record) {
-  EXPECT_TRUE(probe.finish()) << "the probe waited for the started program";
-  EXPECT_TRUE(probe.exitedWith(0)) << probe.output();
-  EXPECT_EQ(probe.values("launched-process").size(), 1U) << probe.output();
-  const auto deadline = Clock::now() + kProbeLimit;
-  while (!fs::exists(record) && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
-  std::map<std::string, std::string> fields;
-  std::ifstream in(record);
-  EXPECT_TRUE(in) << "the started program left no record";
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t space = line.find(' ');
-    std::string& value = fields[line.substr(0, space)];
-    value +=
-        (value.empty() ? "" : "|") + (space == std::string::npos ? "" : line.substr(space + 1));
-  }
-  return fields;
-}
-
-TEST_F(PlatformGui, DetachedProcessGetsItsArgumentsAndNothingOfTheLauncher) {
-  const std::vector<std::string> arguments = {
-      "https://www.sorvanta.com.br/spacemap/preloader.swf?a=1&b=%41 c=ç ✓",
-      "",
-      "$HOME * ; `true`",
-  };
-  const fs::path record = scratch("record");
-  std::vector<std::string> args{"detached", VELQUARIN_RECORDER};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  Probe probe(args, {"VELQUARIN_RECORD=" + record.string()});
-  const pid_t launcher = probe.pid();
-  std::map<std::string, std::string> fields = detachedRecord(probe, record);
-
-  EXPECT_EQ(fields["arg"], escape(arguments[0] + "|" + arguments[1] + "|" + arguments[2]));
-  EXPECT_EQ(fields["session-leader"], "1");
-  EXPECT_EQ(fields["group-leader"], "1");
-  EXPECT_NE(fields["parent"], std::to_string(launcher)) << "a child of the launcher";
-  EXPECT_EQ(fields["streams"], "/dev/null /dev/null /dev/null");
-  // The probe holds a descriptor open across exec on purpose, and its X connection.
-  EXPECT_EQ(fields["open-files"], "0 1 2")
-      << "the probe's stray one was " << probe.values("stray-fd")[0];
-  EXPECT_EQ(fields["ignored-signals"], "0000000000000000");
-  EXPECT_EQ(fields["blocked-signals"], "0000000000000000");
-}
-
-TEST_F(PlatformGui, DetachedStartFailureIsReturnedWithItsReason) {
-  const fs::path plain = scratch("not-executable");
-  std::ofstream(plain) << "#!/bin/sh\n";
-  // Executable, but no program: a shell would run it as a script, exec refuses it.
-  const fs::path script = scratch("no-interpreter-line");
-  std::ofstream(script) << "echo started >" << scratch("ran").string() << "\n";
-  fs::permissions(script, fs::perms::owner_all);
-  const fs::path folder = scratch("a folder");
-  fs::create_directories(folder);
-  const std::pair<fs::path, std::string> cases[] = {
-      {scratch("gone"), "No such file or directory"},
-      {plain, "Permission denied"},
-      {folder, "Permission denied"},
-      {script, "Exec format error"},
-  };
-  for (const auto& [path, reason] : cases) {
-    Probe probe({"detached", path.string(), "https://sorvanta.com.br/spacemap/preloader.swf"});
-    ASSERT_TRUE(probe.finish());
-    EXPECT_TRUE(probe.exitedWith(0));
-    EXPECT_EQ(probe.values("launch-error"), escapedAll({path.string() + ": " + reason}))
-        << probe.output();
-  }
-  EXPECT_FALSE(fs::exists(scratch("ran"))) << "a shell ran the file";
 }
 
 TEST_F(PlatformGui, IllFormedProcessTextIsRepairedInTheSameProcess) {

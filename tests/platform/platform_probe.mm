@@ -8,7 +8,6 @@
 #import <AppKit/AppKit.h>
 #import <Foundation/Foundation.h>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/appkit_platform.hpp"
+#include "platform/appkit/appkit_platform.hpp"
 #include "probe_text.hpp"
 
 namespace {
@@ -199,7 +198,7 @@ class Probe final : public velquarin::ApplicationDelegate {
         platform_.terminate();
       });
       return;
-    } else if (runLinuxProjectorScenario(scenario)) {
+    } else if (runMoreScenarios(scenario)) {
       return;
     } else {
       report("unknown-scenario", scenario);
@@ -207,26 +206,14 @@ class Probe final : public velquarin::ApplicationDelegate {
     platform_.terminate();
   }
 
-  // --- Projectors started by the launcher itself ---
-
   // True when it handled the scenario; it then ends the application itself.
-  bool runLinuxProjectorScenario(const std::string& scenario) {
-    if (scenario == "home") {
-      report("home", platform_.homeDirectory());
-    } else if (scenario == "executable") {  // PATH...
-      for (std::size_t i = 2; i < args_.size(); ++i) {
-        report("executable", (platform_.isExecutableFileAtPath(args_[i]) ? "1 " : "0 ") + args_[i]);
-      }
-    } else if (scenario == "picker-in") {  // DIRECTORY TITLE FLAGS[fdm]
-      runPicker({arg(3), "", flag(arg(4), 'f'), flag(arg(4), 'd'), flag(arg(4), 'm'), {}, arg(2)});
-    } else if (scenario == "detached") {  // PATH ARGS...
-      // Left open across exec on purpose: the started program must not get it.
-      const int stray = open("/dev/null", O_RDONLY);
-      report("stray-fd", std::to_string(stray));
-      const std::vector<std::string> childArgs(args_.begin() + 3, args_.end());
-      const std::optional<velquarin::ProcessLaunchError> error =
-          platform_.launchDetachedProcess(arg(2), childArgs);
-      report(error ? "launch-error" : "launched-process", error ? error->reason : "");
+  bool runMoreScenarios(const std::string& scenario) {
+    if (scenario == "alert-buttons") {  // DEFAULT CANCEL BUTTON...
+      platform_.dispatchAfter(200ms, [] { reportModalWindow(); });
+      const std::vector<std::string> buttons(args_.begin() + 4, args_.end());
+      const std::size_t chosen = platform_.runAlertWithButtons(
+          {"Mensagem", "Texto", buttons, std::stoul(arg(2)), std::stoul(arg(3))});
+      report("chosen", std::to_string(chosen));
     } else if (scenario == "process-text") {  // NAME[,NAME...] ARGS...: arguments, variables
       NSProcessInfo* info = [NSProcessInfo processInfo];
       report("pid", std::to_string(getpid()));

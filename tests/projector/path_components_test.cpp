@@ -70,5 +70,37 @@ TEST(PathComponents, PathExtension) {
   }
 }
 
+TEST(PathComponents, WindowsPathsTakeEitherSeparatorAndKeepTheirRoots) {
+  const PathCase parents[] = {
+      {"C:\\R\\Launcher\\VelquarinLauncher.exe", "C:\\R\\Launcher"},
+      {"C:\\R\\Launcher\\", "C:\\R"},
+      {"C:/R//Launcher/", "C:\\R"},
+      {"C:\\R", "C:\\"},
+      {"C:\\", "C:\\"},
+      {"\\\\server\\share\\Launcher", "\\\\server\\share"},
+      {"\\\\server", "\\\\"},
+      {"Launcher.exe", ""},
+  };
+  for (const PathCase& c : parents) {
+    EXPECT_EQ(deleteLastPathComponent(c.input, PathStyle::windows), c.expected) << c.input;
+  }
+  EXPECT_EQ(appendPathComponent("C:\\R", "player\\flashplayer.exe", PathStyle::windows),
+            "C:\\R\\player\\flashplayer.exe");
+  EXPECT_EQ(appendPathComponent("C:\\", "player/flashplayer.exe", PathStyle::windows),
+            "C:\\player\\flashplayer.exe");
+  EXPECT_EQ(lastPathComponent("C:\\R\\player\\flashplayer_32_sa.exe", PathStyle::windows),
+            "flashplayer_32_sa.exe");
+  EXPECT_EQ(pathExtension("C:\\Users\\u.d\\flashplayer", PathStyle::windows), "");
+  // A backslash is an ordinary character of a POSIX name.
+  EXPECT_EQ(lastPathComponent("/home/u/a\\b"), "a\\b");
+}
+
+TEST(PathComponents, ExtensionIsComparedInAnyCase) {
+  EXPECT_TRUE(hasPathExtension("/Users/u/Flash Player.APP", "app"));
+  EXPECT_TRUE(hasPathExtension("C:\\x\\flashplayer.Exe", "exe", PathStyle::windows));
+  EXPECT_FALSE(hasPathExtension("/Users/u/Flash Player.apps", "app"));
+  EXPECT_FALSE(hasPathExtension("/Users/u/app", "app"));
+}
+
 }  // namespace
 }  // namespace velquarin

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,7 +25,7 @@ constexpr auto kExited = ProcessRun::End::exited;
 constexpr auto kSignalled = ProcessRun::End::signalled;
 constexpr auto kStillRunning = ProcessRun::End::stillRunning;
 
-ProcessRun ended(ProcessRun::End end, int status, std::string standardError) {
+ProcessRun ended(ProcessRun::End end, std::uint32_t status, std::string standardError) {
   ProcessRun run;
   run.end = end;
   run.status = status;

@@ -39,11 +39,12 @@ void RecordingPlatform::setDelegate(ApplicationDelegate& applicationDelegate) {
   delegate = &applicationDelegate;
 }
 
-void RecordingPlatform::run() {
+int RecordingPlatform::run() {
   calls.push_back("run");
   if (onRun) {
     onRun();
   }
+  return runStatus;
 }
 
 void RecordingPlatform::terminate() { calls.push_back("terminate"); }
@@ -82,6 +83,18 @@ bool RecordingPlatform::fileExistsAtPath(const std::string& path) {
   return existingPaths.contains(path);
 }
 
+FileKind RecordingPlatform::fileKindAtPath(const std::string& path) {
+  calls.push_back("fileKindAtPath " + path);
+  if (const auto listed = fileKinds.find(path); listed != fileKinds.end()) return listed->second;
+  return existingPaths.contains(path) ? FileKind::regularFile : FileKind::missing;
+}
+
+bool RecordingPlatform::makeExecutableForOwner(const std::string& path) {
+  calls.push_back("makeExecutableForOwner " + path);
+  if (canMakeExecutable) fileKinds[path] = FileKind::executableFile;
+  return canMakeExecutable;
+}
+
 OpenPanelResponse RecordingPlatform::runOpenPanel(const OpenPanelRequest& request) {
   calls.push_back("runOpenPanel");
   openPanels.push_back(request);
@@ -101,6 +114,16 @@ void RecordingPlatform::runAlert(const std::string& messageText,
   }
 }
 
+std::size_t RecordingPlatform::runAlertWithButtons(const AlertRequest& request) {
+  calls.push_back("runAlertWithButtons " + request.messageText);
+  alertsWithButtons.push_back(request);
+  if (onAlertWithButtons) {
+    const AlertRequest shown = alertsWithButtons.back();  // a copy: the script may show another
+    return onAlertWithButtons(shown);
+  }
+  return request.defaultButton;
+}
+
 ProcessRun RecordingPlatform::runProcess(const std::string& launchPath,
                                          const std::vector<std::string>& args,
                                          std::chrono::milliseconds limit) {
@@ -113,29 +136,6 @@ ProcessRun RecordingPlatform::runProcess(const std::string& launchPath,
   ProcessRun exited;
   exited.end = ProcessRun::End::exited;
   return exited;
-}
-
-// --- Projectors started by the launcher itself ---
-
-std::string RecordingPlatform::homeDirectory() {
-  calls.push_back("homeDirectory");
-  return home;
-}
-
-bool RecordingPlatform::isExecutableFileAtPath(const std::string& path) {
-  calls.push_back("isExecutableFileAtPath " + path);
-  return executablePaths.contains(path);
-}
-
-std::optional<ProcessLaunchError> RecordingPlatform::launchDetachedProcess(
-    const std::string& launchPath, const std::vector<std::string>& args) {
-  calls.push_back("launchDetachedProcess " + launchPath);
-  detachedLaunches.push_back({launchPath, args});
-  if (onLaunchDetachedProcess) {
-    const Launch started = detachedLaunches.back();
-    return onLaunchDetachedProcess(started);
-  }
-  return std::nullopt;
 }
 
 }  // namespace velquarin::testing

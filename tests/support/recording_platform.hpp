@@ -16,19 +16,15 @@ namespace velquarin::testing {
 // A desktop that answers as the test scripts it and writes every call, in order, to `calls`:
 //   "sharedApplication", "setActivationPolicy 1", "setDelegate", "run", "terminate",
 //   "processArguments", "dispatchAfter 2000000000", "stringForKey K", "setStringForKey K V",
-//   "bundlePath", "fileExistsAtPath P", "runOpenPanel", "runAlert M",
-//   "runProcess P", "homeDirectory", "isExecutableFileAtPath P", "launchDetachedProcess P",
-//   and "scheduled call" when a delayed call is fired.
+//   "bundlePath", "fileExistsAtPath P", "fileKindAtPath P", "makeExecutableForOwner P",
+//   "runOpenPanel", "runAlert M", "runAlertWithButtons M", "runProcess P", and "scheduled call"
+//   when a delayed call is fired.
 // terminate() only records: what a test sees after it is what the code did after ending.
 class RecordingPlatform : public PlatformServices {
  public:
   struct Alert {
     std::string messageText;
     std::string informativeText;
-  };
-  struct Launch {
-    std::string launchPath;
-    std::vector<std::string> arguments;
   };
   struct ProcessRunCall {
     std::string launchPath;
@@ -48,22 +44,25 @@ class RecordingPlatform : public PlatformServices {
   // Default: the user cancels. May fire scheduled calls to model the idle check during the picker.
   std::function<OpenPanelResponse(const OpenPanelRequest&)> onOpenPanel;
   std::function<void(const Alert&)> onAlert;
+  // Default: the box's default button.
+  std::function<std::size_t(const AlertRequest&)> onAlertWithButtons;
   // Default: the process exits 0 having written nothing on its standard error.
   std::function<ProcessRun(const ProcessRunCall&)> onRunProcess;
-  // Stands in for the event loop; the test delivers events from here.
+  // Stands in for the event loop; the test delivers events from here. run() then returns this.
   std::function<void()> onRun;
-  // Projectors started by the launcher itself. Executable paths need not be in existingPaths.
-  std::string home = "/home/u";
-  std::set<std::string> executablePaths;
-  // Default: the process starts.
-  std::function<std::optional<ProcessLaunchError>(const Launch&)> onLaunchDetachedProcess;
+  int runStatus = 0;
+  // What fileKindAtPath says; a path not listed is a regular file when it is in existingPaths and
+  // missing otherwise. A paths listed here need not be in existingPaths.
+  std::map<std::string, FileKind> fileKinds;
+  // makeExecutableForOwner's answer; when true, the path becomes an executable file.
+  bool canMakeExecutable = true;
 
   // --- Record ---
   std::vector<std::string> calls;
   std::vector<OpenPanelRequest> openPanels;
   std::vector<Alert> alerts;
+  std::vector<AlertRequest> alertsWithButtons;
   std::vector<ProcessRunCall> processRuns;
-  std::vector<Launch> detachedLaunches;
   std::vector<ScheduledCall> scheduledCalls;
   std::optional<ActivationPolicy> activationPolicy;
   ApplicationDelegate* delegate = nullptr;
@@ -76,7 +75,7 @@ class RecordingPlatform : public PlatformServices {
   void sharedApplication() override;
   void setActivationPolicy(ActivationPolicy policy) override;
   void setDelegate(ApplicationDelegate& applicationDelegate) override;
-  void run() override;
+  int run() override;
   void terminate() override;
   std::vector<std::string> processArguments() override;
   void dispatchAfter(std::chrono::nanoseconds delay, std::function<void()> work) override;
@@ -84,16 +83,13 @@ class RecordingPlatform : public PlatformServices {
   void setStringForKey(const std::string& value, const std::string& key) override;
   std::string bundlePath() override;
   bool fileExistsAtPath(const std::string& path) override;
+  FileKind fileKindAtPath(const std::string& path) override;
+  bool makeExecutableForOwner(const std::string& path) override;
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override;
   void runAlert(const std::string& messageText, const std::string& informativeText) override;
+  std::size_t runAlertWithButtons(const AlertRequest& request) override;
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& args,
                         std::chrono::milliseconds limit) override;
-
-  // --- Projectors started by the launcher itself ---
-  std::string homeDirectory() override;
-  bool isExecutableFileAtPath(const std::string& path) override;
-  std::optional<ProcessLaunchError> launchDetachedProcess(
-      const std::string& launchPath, const std::vector<std::string>& args) override;
 };
 
 }  // namespace velquarin::testing

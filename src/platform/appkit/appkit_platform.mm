@@ -14,15 +14,12 @@
 #endif
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +30,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/appkit_platform.hpp"
+#include "platform/appkit/appkit_platform.hpp"
+#include "platform/posix/posix_files.hpp"
 
 #ifndef GNUSTEP
 extern "C" char** environ;  // glibc declares it, Apple's headers do not
@@ -197,60 +195,13 @@ velquarin::ProcessRun waitForTask(NSTask* task, ErrorTail& errors,
     run.end = [task terminationReason] == NSTaskTerminationReasonUncaughtSignal
                   ? velquarin::ProcessRun::End::signalled
                   : velquarin::ProcessRun::End::exited;
-    run.status = [task terminationStatus];
+    run.status = static_cast<std::uint32_t>([task terminationStatus]);
   }
   run.standardError = errors.take();
   return run;
 }
 
 // -------------------------------------------------------------------------------------------------
-
-// --- Projectors started by the launcher itself ---
-
-std::string startFailure(const std::string& path, int error) {
-  return path + ": " + std::strerror(error);
-}
-
-// The projector's side of a detached start; only async-signal-safe calls, since the launcher may
-// have threads. `report` (close-on-exec) gets errno if the program cannot be run.
-[[noreturn]] void runDetached(int report, char* const* arguments, char* const* environment,
-                              int openFilesLimit) {
-  const auto fail = [&report] {
-    const int error = errno;
-    (void)write(report, &error, sizeof error);
-    _exit(127);
-  };
-  // Out of 0-2, which a launcher started with closed streams may have given the pipe.
-  const int kept = fcntl(report, F_DUPFD_CLOEXEC, 3);
-  if (kept < 0) fail();
-  report = kept;
-  // No controlling terminal, and a process group of its own: the terminal's hang-up or a signal
-  // to the launcher's group does not reach it.
-  if (setsid() < 0) fail();
-  const int null = open("/dev/null", O_RDWR);
-  if (null < 0) fail();
-  for (int stream = 0; stream <= 2; ++stream) {
-    if (null != stream && dup2(null, stream) < 0) fail();
-  }
-  if (null > 2) (void)close(null);
-  // Nothing else of the launcher's: its X connection and files stay with it.
-  for (int fd = 3; fd < report; ++fd) (void)close(fd);
-  bool closed = false;
-#ifdef __linux__
-  closed = close_range(static_cast<unsigned>(report) + 1, ~0U, 0) == 0;  // Linux 5.9 and later
-#endif
-  for (int fd = report + 1; !closed && fd < openFilesLimit; ++fd) (void)close(fd);
-  // Signals as a program started from a shell finds them, whatever the launcher set.
-  sigset_t none;
-  sigemptyset(&none);
-  (void)sigprocmask(SIG_SETMASK, &none, nullptr);
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  for (int number = 1; number < NSIG; ++number) (void)sigaction(number, &standard, nullptr);
-  execve(arguments[0], arguments, environment);
-  fail();
-  _exit(127);
-}
 
 #ifdef GNUSTEP
 // GNUstep's default handler for an uncaught exception opens a modal panel and waits for a click
@@ -390,7 +341,10 @@ class AppKitPlatform final : public PlatformServices {
     }
   }
 
-  void run() override { [NSApp run]; }
+  int run() override {
+    [NSApp run];
+    return 0;
+  }
 
   void terminate() override { [NSApp terminate:nil]; }
 
@@ -452,6 +406,12 @@ class AppKitPlatform final : public PlatformServices {
     }
   }
 
+  FileKind fileKindAtPath(const std::string& path) override { return posix::fileKindAtPath(path); }
+
+  bool makeExecutableForOwner(const std::string& path) override {
+    return posix::makeExecutableForOwner(path);
+  }
+
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override {
     @autoreleasepool {
       // alloc/init rather than +openPanel, which GNUstep answers with one shared panel.
@@ -473,9 +433,14 @@ class AppKitPlatform final : public PlatformServices {
                                      ? nil
                                      : toNSArray(request.allowedFileTypes)];
 #pragma clang diagnostic pop
-      if (!request.directory.empty()) {
-        [panel setDirectoryURL:[NSURL fileURLWithPath:toNSString(request.directory)
-                                          isDirectory:YES]];
+      // The panel names no filters, so fileTypesName has no place in it.
+      if (request.startsInDownloadsFolder) {
+        NSArray* downloads = NSSearchPathForDirectoriesInDomains(NSDownloadsDirectory,
+                                                                 NSUserDomainMask, YES);
+        if ([downloads count] > 0) {
+          [panel setDirectoryURL:[NSURL fileURLWithPath:[downloads objectAtIndex:0]
+                                            isDirectory:YES]];
+        }
       }
       OpenPanelResponse response;
       response.result = static_cast<long>([panel runModal]);
@@ -492,6 +457,31 @@ class AppKitPlatform final : public PlatformServices {
       [alert setInformativeText:toNSString(informativeText)];
       [alert runModal];
       [alert release];
+    }
+  }
+
+  std::size_t runAlertWithButtons(const AlertRequest& request) override {
+    @autoreleasepool {
+      NSAlert* alert = [[NSAlert alloc] init];
+      [alert setMessageText:toNSString(request.messageText)];
+      [alert setInformativeText:toNSString(request.informativeText)];
+      for (const std::string& title : request.buttons) [alert addButtonWithTitle:toNSString(title)];
+      NSArray* buttons = [alert buttons];
+      // The first button added answers Return; move that to the default, and Escape to the cancel
+      // button.
+      if (request.defaultButton != 0 && request.defaultButton < [buttons count]) {
+        [[buttons objectAtIndex:0] setKeyEquivalent:@""];
+        [[buttons objectAtIndex:request.defaultButton] setKeyEquivalent:@"\r"];
+      }
+      if (request.cancelButton != request.defaultButton && request.cancelButton < [buttons count]) {
+        [[buttons objectAtIndex:request.cancelButton] setKeyEquivalent:@"\033"];
+      }
+      const NSInteger chosen = [alert runModal] - NSAlertFirstButtonReturn;
+      [alert release];
+      if (chosen < 0 || static_cast<std::size_t>(chosen) >= request.buttons.size()) {
+        return request.cancelButton;
+      }
+      return static_cast<std::size_t>(chosen);
     }
   }
 
@@ -535,74 +525,6 @@ class AppKitPlatform final : public PlatformServices {
     }
   }
   // -----------------------------------------------------------------------------------------------
-
-  // --- Projectors started by the launcher itself ---
-
-  std::string homeDirectory() override {
-    @autoreleasepool {
-      // What Linux desktops and their file pickers call home. GNUstep's NSHomeDirectory() reads
-      // the password database and ignores $HOME, so it is only the fallback.
-      NSString* home = [[[NSProcessInfo processInfo] environment] objectForKey:@"HOME"];
-      if (home != nil && [home isAbsolutePath] == YES) return toStdString(home);
-      return toStdString(NSHomeDirectory());
-    }
-  }
-
-  bool isExecutableFileAtPath(const std::string& path) override {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
-  }
-
-  std::optional<ProcessLaunchError> launchDetachedProcess(
-      const std::string& launchPath, const std::vector<std::string>& arguments) override {
-    // Built before forking: the children may not allocate.
-    std::vector<std::string> texts{launchPath};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    argv.reserve(texts.size() + 1);
-    for (std::string& text : texts) argv.push_back(text.data());
-    argv.push_back(nullptr);
-    char* const* const environment = environ;
-    const int openFilesLimit = static_cast<int>(std::min(sysconf(_SC_OPEN_MAX), 65536L));
-
-    int report[2] = {-1, -1};
-    if (pipe(report) != 0) return ProcessLaunchError{startFailure(launchPath, errno)};
-    for (const int end : report) (void)fcntl(end, F_SETFD, FD_CLOEXEC);
-    const pid_t middle = fork();
-    if (middle < 0) {
-      const int error = errno;
-      (void)close(report[0]);
-      (void)close(report[1]);
-      return ProcessLaunchError{startFailure(launchPath, error)};
-    }
-    if (middle == 0) {
-      // Ends as soon as the projector exists, so that the projector is no child of the launcher:
-      // it goes to init (or a subreaper) at once, and nothing is left for the launcher to reap.
-      (void)close(report[0]);
-      const pid_t projector = fork();
-      if (projector == 0) runDetached(report[1], argv.data(), environment, openFilesLimit);
-      if (projector < 0) {
-        const int error = errno;
-        (void)write(report[1], &error, sizeof error);
-      }
-      _exit(0);
-    }
-    (void)close(report[1]);
-    while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    // End of file without a word: the program is running (the pipe closed on exec).
-    int error = 0;
-    ssize_t got = 0;
-    do {
-      got = read(report[0], &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
-    (void)close(report[0]);
-    if (got == static_cast<ssize_t>(sizeof error)) {
-      return ProcessLaunchError{startFailure(launchPath, error)};
-    }
-    return std::nullopt;
-  }
 
  private:
 #ifdef GNUSTEP

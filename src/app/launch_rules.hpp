@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velquarin {
+
+// How a link reaches the launcher on a platform: where it stands among the process arguments, and
+// whether the system may still hand one over after start-up.
+struct LaunchRules {
+  // The link among the process arguments (element 0 is the program), or none.
+  std::optional<std::string> (*linkArgument)(const std::vector<std::string>& arguments) = nullptr;
+  // Without a link on the command line the launcher waits this long for one from the system, or,
+  // where none can come, ends at once.
+  bool waitsForLinkEvents = false;
+};
+
+// macOS: links come on the command line or as URL events, after the system's launch-time switches.
+extern const LaunchRules kAppKitLaunchRules;
+
+// Linux: the desktop entry's %u, on the command line only.
+extern const LaunchRules kLinuxLaunchRules;
+
+// Windows: the scheme's "%1", as the one argument after the program.
+extern const LaunchRules kWindowsLaunchRules;
+
+}  // namespace velquarin

@@ -1,0 +1,30 @@
+#include "platform/posix/posix_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velquarin::posix {
+
+FileKind fileKindAtPath(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return FileKind::missing;
+  if (S_ISDIR(status.st_mode)) return FileKind::directory;
+  if (!S_ISREG(status.st_mode)) return FileKind::other;
+  // access() asks the kernel, which knows this user's groups and a root without execute bits.
+  return ::access(path.c_str(), X_OK) == 0 ? FileKind::executableFile : FileKind::regularFile;
+}
+
+bool makeExecutableForOwner(const std::string& path) {
+  // Through one descriptor, so that the file checked is the file changed. O_NONBLOCK keeps a FIFO
+  // put in its place from holding the open.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat status {};
+  const bool changed = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                       ::fchmod(fd, (status.st_mode & 07777) | S_IXUSR) == 0;
+  (void)::close(fd);
+  return changed;
+}
+
+}  // namespace velquarin::posix
