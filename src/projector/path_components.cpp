@@ -56,7 +56,7 @@ std::string appendPathComponent(std::string_view path, std::string_view componen
 }
 
 std::string lastPathComponent(std::string_view path, PathStyle style) {
-  const std::string fixed = normalize(path, style);
+  std::string fixed = normalize(path, style);
   const std::size_t root = rootLength(fixed, style);
   if (fixed.size() == root) return fixed;
   const std::size_t separator = fixed.rfind(separatorOf(style));

@@ -17,6 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 
 class PosixFiles : public ::testing::Test {
+ public:
+  PosixFiles(const PosixFiles&) = delete;
+  PosixFiles& operator=(const PosixFiles&) = delete;
+
  protected:
   PosixFiles() {
     std::string pattern = (fs::temp_directory_path() / "velquarin-posix-XXXXXX").string();
@@ -26,11 +30,8 @@ class PosixFiles : public ::testing::Test {
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
-  PosixFiles(const PosixFiles&) = delete;
-  PosixFiles& operator=(const PosixFiles&) = delete;
-
   fs::path file(const std::string& name, fs::perms perms) const {
-    const fs::path path = dir_ / name;
+    fs::path path = dir_ / name;
     std::ofstream(path) << "#!/bin/sh\n";
     fs::permissions(path, perms);
     return path;

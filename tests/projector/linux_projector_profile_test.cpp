@@ -105,18 +105,40 @@ TEST_F(LinuxProfile, MacPickerIsLeftWhereThePlatformPutsIt) {
   EXPECT_FALSE(platform.openPanels.front().startsInDownloadsFolder);
 }
 
-TEST_F(LinuxProfile, PickCountsWhenItRunsOrTheUserLetsItRun) {
-  enum class Answer { none, allow, cancel };
-  struct Case {
-    const char* what;
-    OpenPanelResponse response;
-    std::map<std::string, FileKind> kinds;
-    Answer answer;  // to the question, when it is asked
-    bool canMakeExecutable;
-    std::optional<std::string> expected;
+enum class Answer { none, allow, cancel };
+
+struct PickCase {
+  const char* what;
+  OpenPanelResponse response;
+  std::map<std::string, FileKind> kinds;
+  Answer answer;  // to the question, when it is asked
+  bool canMakeExecutable;
+  std::optional<std::string> expected;
+};
+
+void expectPick(const PickCase& c, const std::string& picked) {
+  RecordingPlatform fresh;
+  fresh.fileKinds = c.kinds;
+  fresh.canMakeExecutable = c.canMakeExecutable;
+  fresh.onOpenPanel = [&c](const OpenPanelRequest&) { return c.response; };
+  fresh.onAlertWithButtons = [&c](const AlertRequest& question) -> std::size_t {
+    return c.answer == Answer::allow ? question.defaultButton : question.cancelButton;
   };
+
+  EXPECT_EQ(askUserForProjector(fresh, kLinuxProjectorProfile), c.expected) << c.what;
+  EXPECT_EQ(fresh.alertsWithButtons.size(), c.answer == Answer::none ? 0U : 1U) << c.what;
+  EXPECT_EQ(fresh.count("makeExecutableForOwner " + picked), c.answer == Answer::allow ? 1U : 0U)
+      << c.what;
+  if (c.expected) {
+    EXPECT_EQ(fresh.calls.back(), "setStringForKey FlashProjectorPath " + *c.expected);
+  } else {
+    EXPECT_FALSE(storedAnything(fresh)) << c.what;
+  }
+}
+
+TEST_F(LinuxProfile, PickCountsWhenItRunsOrTheUserLetsItRun) {
   const std::string picked = "/home/u/Downloads/flashplayer";
-  const Case cases[] = {
+  const PickCase cases[] = {
       {"executable file",
        {1, {picked}},
        {{picked, FileKind::executableFile}},
@@ -163,25 +185,7 @@ TEST_F(LinuxProfile, PickCountsWhenItRunsOrTheUserLetsItRun) {
        true,
        std::nullopt},
   };
-  for (const Case& c : cases) {
-    RecordingPlatform fresh;
-    fresh.fileKinds = c.kinds;
-    fresh.canMakeExecutable = c.canMakeExecutable;
-    fresh.onOpenPanel = [&c](const OpenPanelRequest&) { return c.response; };
-    fresh.onAlertWithButtons = [&c](const AlertRequest& question) -> std::size_t {
-      return c.answer == Answer::allow ? question.defaultButton : question.cancelButton;
-    };
-
-    EXPECT_EQ(askUserForProjector(fresh, kLinuxProjectorProfile), c.expected) << c.what;
-    EXPECT_EQ(fresh.alertsWithButtons.size(), c.answer == Answer::none ? 0U : 1U) << c.what;
-    EXPECT_EQ(fresh.count("makeExecutableForOwner " + picked), c.answer == Answer::allow ? 1U : 0U)
-        << c.what;
-    if (c.expected) {
-      EXPECT_EQ(fresh.calls.back(), "setStringForKey FlashProjectorPath " + *c.expected);
-    } else {
-      EXPECT_FALSE(storedAnything(fresh)) << c.what;
-    }
-  }
+  for (const PickCase& c : cases) expectPick(c, picked);
 }
 
 TEST_F(LinuxProfile, TheQuestionAboutRunningAPickOffersAllowAndCancel) {
@@ -219,6 +223,25 @@ TEST_F(LinuxProfile, StoredPickIsFoundFirstNextTime) {
   EXPECT_EQ(platform.openPanels.size(), 1U);
 }
 
+void expectDirectStart(const std::string& target) {
+  RecordingPlatform fresh;
+  fresh.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) {
+    ProcessRun running;
+    running.end = ProcessRun::End::stillRunning;
+    return running;
+  };
+  startProjector(fresh, kLinuxProjectorProfile, kBesideLauncher, target);
+
+  ASSERT_EQ(fresh.processRuns.size(), 1U) << target;
+  EXPECT_EQ(fresh.processRuns[0].launchPath, kBesideLauncher);
+  EXPECT_EQ(fresh.processRuns[0].arguments, std::vector<std::string>{target});
+  EXPECT_EQ(fresh.processRuns[0].limit, std::chrono::seconds(2));
+  EXPECT_TRUE(fresh.alerts.empty()) << target;
+  EXPECT_TRUE(fresh.alertsWithButtons.empty()) << target;
+  const std::vector<std::string> calls = {"runProcess " + kBesideLauncher, "terminate"};
+  EXPECT_EQ(fresh.calls, calls) << target;
+}
+
 TEST_F(LinuxProfile, StartsTheProjectorItselfWithTheTargetAsItsOnlyArgument) {
   const std::string targets[] = {
       kTarget,
@@ -226,24 +249,27 @@ TEST_F(LinuxProfile, StartsTheProjectorItselfWithTheTargetAsItsOnlyArgument) {
       "http://192.168.0.10:8080/spacemap/preloader.swf?a=b c&d=%25&e=\"q\"#frag",
       "https://sorvanta.com.br/spacemap/preloader.swf?nome=São Paulo;$(id)`x`",
   };
-  for (const std::string& target : targets) {
-    RecordingPlatform fresh;
-    fresh.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) {
-      ProcessRun running;
-      running.end = ProcessRun::End::stillRunning;
-      return running;
-    };
-    startProjector(fresh, kLinuxProjectorProfile, kBesideLauncher, target);
+  for (const std::string& target : targets) expectDirectStart(target);
+}
 
-    ASSERT_EQ(fresh.processRuns.size(), 1U) << target;
-    EXPECT_EQ(fresh.processRuns[0].launchPath, kBesideLauncher);
-    EXPECT_EQ(fresh.processRuns[0].arguments, std::vector<std::string>{target});
-    EXPECT_EQ(fresh.processRuns[0].limit, std::chrono::seconds(2));
-    EXPECT_TRUE(fresh.alerts.empty()) << target;
-    EXPECT_TRUE(fresh.alertsWithButtons.empty()) << target;
-    const std::vector<std::string> calls = {"runProcess " + kBesideLauncher, "terminate"};
-    EXPECT_EQ(fresh.calls, calls) << target;
+// The box, if any, that a projector ending this way within its first moments brings up.
+void expectEarlyEnd(const ProcessRun& run, const std::optional<std::string>& informative,
+                    const char* what) {
+  RecordingPlatform fresh;
+  fresh.onRunProcess = [&run](const RecordingPlatform::ProcessRunCall&) { return run; };
+  fresh.onAlertWithButtons = [](const AlertRequest&) -> std::size_t { return 0; };
+
+  startProjector(fresh, kLinuxProjectorProfile, kBesideLauncher, kTarget);
+
+  EXPECT_TRUE(fresh.alerts.empty()) << what;
+  if (informative) {
+    ASSERT_EQ(fresh.alertsWithButtons.size(), 1U) << what;
+    EXPECT_EQ(fresh.alertsWithButtons[0].messageText, "Não foi possível abrir o Flash Player");
+    EXPECT_EQ(fresh.alertsWithButtons[0].informativeText, *informative) << what;
+  } else {
+    EXPECT_TRUE(fresh.alertsWithButtons.empty()) << what;
   }
+  EXPECT_EQ(fresh.calls.back(), "terminate") << what;
 }
 
 TEST_F(LinuxProfile, ProjectorThatEndsBadlyAtOnceIsShownWithItsLastLogLine) {
@@ -274,23 +300,7 @@ TEST_F(LinuxProfile, ProjectorThatEndsBadlyAtOnceIsShownWithItsLastLogLine) {
       {"could not start", ended(End::launchFailed, 0, "", kBesideLauncher + ": Exec format error"),
        kBesideLauncher + ": Exec format error"},
   };
-  for (const Case& c : cases) {
-    RecordingPlatform fresh;
-    fresh.onRunProcess = [&c](const RecordingPlatform::ProcessRunCall&) { return c.run; };
-    fresh.onAlertWithButtons = [](const AlertRequest&) -> std::size_t { return 0; };
-
-    startProjector(fresh, kLinuxProjectorProfile, kBesideLauncher, kTarget);
-
-    EXPECT_TRUE(fresh.alerts.empty()) << c.what;
-    if (c.informative) {
-      ASSERT_EQ(fresh.alertsWithButtons.size(), 1U) << c.what;
-      EXPECT_EQ(fresh.alertsWithButtons[0].messageText, "Não foi possível abrir o Flash Player");
-      EXPECT_EQ(fresh.alertsWithButtons[0].informativeText, *c.informative) << c.what;
-    } else {
-      EXPECT_TRUE(fresh.alertsWithButtons.empty()) << c.what;
-    }
-    EXPECT_EQ(fresh.calls.back(), "terminate") << c.what;
-  }
+  for (const Case& c : cases) expectEarlyEnd(c.run, c.informative, c.what);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class Recovery : public ::testing::Test {
     };
   }
 
-  void pickerGives(long result, std::vector<std::string> paths) {
+  void pickerGives(long result, const std::vector<std::string>& paths) {
     platform.onOpenPanel = [result, paths](const OpenPanelRequest&) {
       return OpenPanelResponse{result, paths};
     };

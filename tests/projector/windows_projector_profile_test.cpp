@@ -88,15 +88,46 @@ TEST(WindowsProfile, OnlyAnExistingExeFileCountsAsAPick) {
   }
 }
 
-TEST(WindowsProfile, StartsTheProjectorWithTheTargetAndNamesAnEarlyEndByItsCode) {
-  struct Case {
-    ProcessRun::End end;
-    std::uint32_t status;
-    std::string launchError;
-    std::optional<std::string> informative;
+struct EarlyEndCase {
+  ProcessRun::End end;
+  std::uint32_t status;
+  std::string launchError;
+  std::optional<std::string> informative;
+};
+
+void expectOneStartOnTheTarget(const RecordingPlatform& platform, const std::string& projector) {
+  ASSERT_EQ(platform.processRuns.size(), 1U);
+  EXPECT_EQ(platform.processRuns[0].launchPath, projector);
+  EXPECT_EQ(platform.processRuns[0].arguments, std::vector<std::string>{kTarget});
+  EXPECT_EQ(platform.processRuns[0].limit, std::chrono::seconds(2));
+}
+
+void expectEarlyEnd(const EarlyEndCase& c, const std::string& projector) {
+  RecordingPlatform platform;
+  platform.onRunProcess = [&c](const RecordingPlatform::ProcessRunCall&) {
+    ProcessRun run;
+    run.end = c.end;
+    run.status = c.status;
+    run.launchError = c.launchError;
+    return run;
   };
+
+  startProjector(platform, kWindowsProjectorProfile, projector, kTarget);
+
+  expectOneStartOnTheTarget(platform, projector);
+  if (c.informative) {
+    ASSERT_EQ(platform.alertsWithButtons.size(), 1U) << c.status;
+    EXPECT_EQ(platform.alertsWithButtons[0].informativeText, *c.informative);
+    EXPECT_EQ(platform.alertsWithButtons[0].buttons.size(), 2U);
+  } else {
+    EXPECT_TRUE(platform.alertsWithButtons.empty()) << c.status;
+  }
+  EXPECT_EQ(platform.calls.back(), "terminate");
+}
+
+TEST(WindowsProfile, StartsTheProjectorWithTheTargetAndNamesAnEarlyEndByItsCode) {
   const std::string projector = kPlayer + "flashplayer_32_sa.exe";
-  const Case cases[] = {
+  const EarlyEndCase cases[] = {
       {ProcessRun::End::stillRunning, 0, "", std::nullopt},
       {ProcessRun::End::exited, 0, "", std::nullopt},
       {ProcessRun::End::exited, 3, "", "flashplayer_32_sa.exe terminou com o código 3."},
@@ -107,31 +138,7 @@ TEST(WindowsProfile, StartsTheProjectorWithTheTargetAndNamesAnEarlyEndByItsCode)
       {ProcessRun::End::launchFailed, 0, "O sistema não pode encontrar o arquivo especificado.",
        "O sistema não pode encontrar o arquivo especificado."},
   };
-  for (const Case& c : cases) {
-    RecordingPlatform platform;
-    platform.onRunProcess = [&c](const RecordingPlatform::ProcessRunCall&) {
-      ProcessRun run;
-      run.end = c.end;
-      run.status = c.status;
-      run.launchError = c.launchError;
-      return run;
-    };
-
-    startProjector(platform, kWindowsProjectorProfile, projector, kTarget);
-
-    ASSERT_EQ(platform.processRuns.size(), 1U);
-    EXPECT_EQ(platform.processRuns[0].launchPath, projector);
-    EXPECT_EQ(platform.processRuns[0].arguments, std::vector<std::string>{kTarget});
-    EXPECT_EQ(platform.processRuns[0].limit, std::chrono::seconds(2));
-    if (c.informative) {
-      ASSERT_EQ(platform.alertsWithButtons.size(), 1U) << c.status;
-      EXPECT_EQ(platform.alertsWithButtons[0].informativeText, *c.informative);
-      EXPECT_EQ(platform.alertsWithButtons[0].buttons.size(), 2U);
-    } else {
-      EXPECT_TRUE(platform.alertsWithButtons.empty()) << c.status;
-    }
-    EXPECT_EQ(platform.calls.back(), "terminate");
-  }
+  for (const EarlyEndCase& c : cases) expectEarlyEnd(c, projector);
 }
 
 }  // namespace
