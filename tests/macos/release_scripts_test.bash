@@ -3,7 +3,8 @@
 # tests/macos/check-bundle, on any machine. Apple's tools are stand-ins on PATH that log each call
 # and answer as the real ones do in the case at hand (notarytool's JSON for an Accepted or Invalid
 # submission, hdiutil's "Resource busy", otool failing); INFO_PLIST is the bundle's real Info.plist.
-# What the tools themselves do is checked on a Mac (.github/workflows/ci.yml).
+# What the tools themselves do is checked on a Mac (.github/workflows/ci.yml). Written for the
+# bash 3.2 that macOS ships, as it runs there too.
 # shellcheck disable=SC2016 # the stand-ins' bodies are scripts of their own, expanded when run
 set -euo pipefail
 
@@ -24,7 +25,7 @@ fail() {
 # --- the stand-ins ------------------------------------------------------------------------------
 
 fake() { # NAME BODY: a tool that logs "NAME ARGS..." and then runs BODY
-  printf '#!/usr/bin/env bash\nset -eu\necho "%s $*" >>"$FAKE_LOG"\n%s\n' "$1" "$2" >"$bin/$1"
+  printf '#!/usr/bin/env bash\nset -e\necho "%s $*" >>"$FAKE_LOG"\n%s\n' "$1" "$2" >"$bin/$1"
   chmod +x "$bin/$1"
 }
 fake uname 'echo Darwin'
@@ -109,7 +110,7 @@ zip="build/package/VelquarinLauncher-$version.zip"
 package() { # ENVIRONMENT...
   rm -rf "$tree/build" "$FAKE_LOG" "$FAKE_STATE".*
   local status=0
-  (cd "$tree" && env "$@" scripts/package-macos >"$work/out" 2>"$work/err") || status=$?
+  (cd "$tree" && env ${1+"$@"} scripts/package-macos >"$work/out" 2>"$work/err") || status=$?
   grep -E '^(codesign|check-bundle|ditto -c|xcrun|spctl|hdiutil create|sleep)' "$FAKE_LOG" |
     sed -e 's/ -volname.*-ov / /' >"$work/calls" || true
   return $status
@@ -206,7 +207,7 @@ minimum="$(plutil -extract LSMinimumSystemVersion raw -o - "$info_plist")"
 check() { # EXPECTED-STATUS WHAT ENVIRONMENT...
   local expected="$1" what="$2" status=0
   shift 2
-  env FAKE_MINOS_x86_64="$minimum" FAKE_MINOS_arm64=11.0 "$@" \
+  env FAKE_MINOS_x86_64="$minimum" FAKE_MINOS_arm64=11.0 ${1+"$@"} \
     "$repo/tests/macos/check-bundle" "$bundle" >"$work/out" 2>"$work/err" || status=$?
   [[ "$status" == "$expected" ]] ||
     fail "check-bundle, $what: exited $status, expected $expected: $(cat "$work/err")"
