@@ -27,6 +27,7 @@ def main() -> int:
     expect("LSMinimumSystemVersion", expected["minimum_os"], info.get("LSMinimumSystemVersion"))
     expect("CFBundlePackageType", "APPL", info.get("CFBundlePackageType"))
     expect("LSUIElement", True, info.get("LSUIElement"))
+    expect("NSHighResolutionCapable", True, info.get("NSHighResolutionCapable"))
 
     url_types = info.get("CFBundleURLTypes", [])
     claims = [t for t in url_types if "velquarin-local" in t.get("CFBundleURLSchemes", [])]

@@ -305,6 +305,18 @@ TEST_F(PlatformGui, DefaultsLiveInTheSandboxOnly) {
   EXPECT_EQ(reader.values("missing").size(), 1U) << reader.output();
 }
 
+// The settings AppKit itself reads, registered before the application object exists: a command-
+// line link is no document to open, and an exception on the main thread ends the launcher.
+TEST_F(PlatformGui, RegistersAppKitSettingsAtStart) {
+  Probe probe({"defaults-bool", "NSApplicationCrashOnExceptions", "NSTreatUnknownArgumentsAsOpen",
+               "NotRegistered"});
+  ASSERT_TRUE(probe.finish());
+  EXPECT_EQ(probe.values("bool"),
+            escapedAll({"NSApplicationCrashOnExceptions 1 1", "NSTreatUnknownArgumentsAsOpen 1 0",
+                        "NotRegistered 0 0"}))
+      << probe.output();
+}
+
 // --- bundle, files, arguments ------------------------------------------------------------------
 
 TEST_F(PlatformGui, BundlePathIsTheApplicationBundle) {

@@ -2,8 +2,8 @@
 // "tag value" line at a time on stdout, for the GUI tests to check. Built as a GNUstep bundle,
 // PlatformProbe.app. Usage: PlatformProbe SCENARIO ARGS... (see runScenario below).
 //
-// Objective-C is used only to look at what the layer put on screen (the modal window) and to
-// hand it an event that GNUstep never sends.
+// Objective-C is used only to look at what the layer put on screen (the modal window) or into
+// the defaults, and to hand it an event that GNUstep never sends.
 
 #import <AppKit/AppKit.h>
 #import <Foundation/Foundation.h>
@@ -141,6 +141,8 @@ class Probe final : public velquarin::ApplicationDelegate {
       if (arg(4) == "kill") (void)std::raise(SIGKILL);
     } else if (scenario == "defaults-get") {  // KEY
       reportStored(arg(2));
+    } else if (scenario == "defaults-bool") {  // KEY...
+      reportBooleans();
     } else if (scenario == "bundle") {
       report("bundle", platform_.bundlePath());
     } else if (scenario == "exists") {  // PATH...
@@ -236,6 +238,18 @@ class Probe final : public velquarin::ApplicationDelegate {
       report("value", *value);
     } else {
       report("missing", key);
+    }
+  }
+
+  // "KEY SET VALUE" for each key, read as AppKit reads its own settings: whether any domain has
+  // it, and its value as a boolean.
+  void reportBooleans() {
+    NSUserDefaults* defaults = [NSUserDefaults standardUserDefaults];
+    for (std::size_t i = 2; i < args_.size(); ++i) {
+      NSString* key = [NSString stringWithUTF8String:args_[i].c_str()];
+      const bool set = [defaults objectForKey:key] != nil;
+      const bool value = [defaults boolForKey:key] == YES;
+      report("bool", args_[i] + (set ? " 1" : " 0") + (value ? " 1" : " 0"));
     }
   }
 

@@ -306,6 +306,9 @@ class AppKitPlatform final : public PlatformServices {
       NSMutableDictionary* settings = [NSMutableDictionary dictionary];
       // Otherwise macOS opens a command-line link as a document as well.
       [settings setObject:@"NO" forKey:@"NSTreatUnknownArgumentsAsOpen"];
+      // AppKit logs and swallows an exception on the main thread, leaving a launcher that neither
+      // started the projector nor quit; a crash (and its report) ends it instead.
+      [settings setObject:[NSNumber numberWithBool:YES] forKey:@"NSApplicationCrashOnExceptions"];
 #ifdef GNUSTEP
       // GNUstep's application icon window is its Dock icon, which the launcher never shows. Read
       // when the application object is made, so it cannot wait for setActivationPolicy.
