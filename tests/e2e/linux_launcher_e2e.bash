@@ -49,6 +49,7 @@ install_launcher() {
     # The entry's string escapes (\\ is \), then the quoting's (\X is X).
     program="${program:1:${#program}-2}"
     program="${program//\\\\/\\}"
+    # shellcheck disable=SC2001 # a backslash before any character, which ${//} cannot say
     program="$(sed 's/\\\(.\)/\1/g' <<<"$program")"
   fi
   projector="$prefix/lib/velquarin/player/flashplayer"
