@@ -31,7 +31,7 @@ class ScratchFolder {
       const std::string& name, const std::string& bytes,
       std::filesystem::perms perms = std::filesystem::perms::owner_read |
                                      std::filesystem::perms::owner_write) const {
-    const std::filesystem::path at = path_ / name;
+    std::filesystem::path at = path_ / name;
     std::filesystem::create_directories(at.parent_path());
     std::ofstream(at, std::ios::binary) << bytes;
     std::filesystem::permissions(at, perms);

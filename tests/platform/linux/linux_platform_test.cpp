@@ -61,6 +61,12 @@ class CapturedStandardError {
   int saved_;
 };
 
+const AlertRequest kQuestion{.messageText = "O arquivo escolhido não pode ser executado.",
+                             .informativeText = "Deseja permitir?",
+                             .buttons = {"Permitir", "Cancelar"},
+                             .defaultButton = 0,
+                             .cancelButton = 1};
+
 class LinuxPlatformTest : public ::testing::Test {
  protected:
   LinuxPlatformPaths pathsWithModule(const std::string& module) const {
@@ -77,14 +83,29 @@ class LinuxPlatformTest : public ::testing::Test {
     return platform.run();
   }
 
+  // A picker and two boxes asked for through this module: none shown, the texts on standard
+  // error, and the run ends with 1.
+  void expectNothingShownWith(const std::string& module) const {
+    LinuxPlatform platform({"velquarin-launcher"}, pathsWithModule(module));
+    CapturedStandardError stderrText(scratch / "stderr");
+    OpenPanelResponse picked{.result = 1, .paths = {"x"}};
+    std::size_t answer = 99;
+    const int status = runWith(platform, [&] {
+      picked = platform.runOpenPanel({.title = "Selecione", .canChooseFiles = true});
+      platform.runAlert("Flash Player não encontrado", "Instale ou localize.");
+      answer = platform.runAlertWithButtons(kQuestion);
+    });
+    EXPECT_EQ(stderrText.text(),
+              "Flash Player não encontrado\nInstale ou localize.\n"
+              "O arquivo escolhido não pode ser executado.\nDeseja permitir?\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(picked.result, 0);
+    EXPECT_TRUE(picked.paths.empty());
+    EXPECT_EQ(answer, kQuestion.cancelButton);
+  }
+
   ScratchFolder scratch;
 };
-
-const AlertRequest kQuestion{.messageText = "O arquivo escolhido não pode ser executado.",
-                             .informativeText = "Deseja permitir?",
-                             .buttons = {"Permitir", "Cancelar"},
-                             .defaultButton = 0,
-                             .cancelButton = 1};
 
 TEST_F(LinuxPlatformTest, WithoutAUserInterfaceBoxesGoToStandardErrorAndTheRunEndsWithOne) {
   std::vector<std::string> modules = {
@@ -104,22 +125,7 @@ TEST_F(LinuxPlatformTest, WithoutAUserInterfaceBoxesGoToStandardErrorAndTheRunEn
   ASSERT_EQ(chdir(fs::path(VELQUARIN_FAKE_UI_WORKS).parent_path().c_str()), 0);
   for (const std::string& module : modules) {
     SCOPED_TRACE(module);
-    LinuxPlatform platform({"velquarin-launcher"}, pathsWithModule(module));
-    CapturedStandardError stderrText(scratch / "stderr");
-    OpenPanelResponse picked{.result = 1, .paths = {"x"}};
-    std::size_t answer = 99;
-    const int status = runWith(platform, [&] {
-      picked = platform.runOpenPanel({.title = "Selecione", .canChooseFiles = true});
-      platform.runAlert("Flash Player não encontrado", "Instale ou localize.");
-      answer = platform.runAlertWithButtons(kQuestion);
-    });
-    EXPECT_EQ(stderrText.text(),
-              "Flash Player não encontrado\nInstale ou localize.\n"
-              "O arquivo escolhido não pode ser executado.\nDeseja permitir?\n");
-    EXPECT_EQ(status, 1);
-    EXPECT_EQ(picked.result, 0);
-    EXPECT_TRUE(picked.paths.empty());
-    EXPECT_EQ(answer, kQuestion.cancelButton);
+    expectNothingShownWith(module);
   }
 }
 

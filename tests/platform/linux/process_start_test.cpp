@@ -56,6 +56,7 @@ class ProcessStart : public ::testing::Test {
                    std::chrono::milliseconds limit = kLimit) const {
     return startAndWatchProcess(program.string(), arguments, limit, log());
   }
+  void expectStartedApart(std::map<std::string, std::string> fields, int stray) const;
 
   ScratchFolder scratch;
 };
@@ -86,7 +87,11 @@ TEST_F(ProcessStart, ProjectorGetsItsArgumentsAndNothingElseOfTheLauncher) {
   std::string expected = std::to_string(arguments.size()) + '\0';
   for (const std::string& argument : arguments) expected += argument + '\0';
   EXPECT_EQ(readFile(record), expected) << "every argument as it was, no shell between";
-  std::map<std::string, std::string> fields = readFacts(facts);
+  expectStartedApart(readFacts(facts), stray);
+}
+
+// A session of its own, the log for its output, and nothing else of the launcher's.
+void ProcessStart::expectStartedApart(std::map<std::string, std::string> fields, int stray) const {
   EXPECT_EQ(fields["program"], VELQUARIN_RECORDING_PROJECTOR);
   EXPECT_EQ(fields["session-leader"], "1");
   EXPECT_EQ(fields["stdin"], "/dev/null");

@@ -87,7 +87,7 @@ TEST_F(Settings, MissingFileGivesNothingAndIsMadeForTheUserAlone) {
   EXPECT_EQ(fs::directory_iterator(path().parent_path())->path(), path()) << "no other file";
 }
 
-TEST_F(Settings, MalformedOrUnusableFilesGiveNothing) {
+TEST_F(Settings, MalformedFilesGiveNothing) {
   const std::vector<std::pair<std::string, std::string>> malformed = {
       {"an unknown escape", "FlashProjectorPath=/a\\x\n"},
       {"a backslash at the end", "FlashProjectorPath=/a\\"},
@@ -99,8 +99,9 @@ TEST_F(Settings, MalformedOrUnusableFilesGiveNothing) {
     write(bytes);
     EXPECT_EQ(settings().stringForKey(kKey), std::nullopt);
   }
+}
 
-  fs::remove(path());
+TEST_F(Settings, WhatIsNoRegularFileGivesNothingAndIsKept) {
   fs::create_directories(path());
   EXPECT_EQ(settings().stringForKey(kKey), std::nullopt) << "a folder";
   fs::remove(path());
@@ -123,8 +124,8 @@ TEST_F(Settings, UnreadableFileGivesNothingAndIsNotOverwritten) {
   EXPECT_EQ(readFile(path()), "FlashProjectorPath=/p\nOther=1\n");
 }
 
-// What a reader sees while the file is replaced: the old file whole, or the new one.
-TEST_F(Settings, ReplacementIsARenameAndAFailedWriteLeavesTheOldFileWhole) {
+// What a reader holds while the file is replaced stays the old file, whole.
+TEST_F(Settings, ReplacementIsARename) {
   write("FlashProjectorPath=/old\nOther=1\n");
   struct stat before {};
   ASSERT_EQ(stat(path().c_str(), &before), 0);
@@ -132,8 +133,12 @@ TEST_F(Settings, ReplacementIsARenameAndAFailedWriteLeavesTheOldFileWhole) {
   struct stat after {};
   ASSERT_EQ(stat(path().c_str(), &after), 0);
   EXPECT_NE(before.st_ino, after.st_ino) << "written in place, not renamed over";
+  EXPECT_EQ(readFile(path()), "FlashProjectorPath=/new\nOther=1\n");
+}
 
-  // A write that fails midway (the disk full, here a file size limit, which binds root too).
+// A write that fails midway: the disk full, here a file size limit, which binds root too.
+TEST_F(Settings, FailedWriteLeavesTheOldFileWhole) {
+  write("FlashProjectorPath=/new\nOther=1\n");
   const std::string current = readFile(path());
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -144,6 +149,7 @@ TEST_F(Settings, ReplacementIsARenameAndAFailedWriteLeavesTheOldFileWhole) {
   const bool written = settings().setStringForKey(kKey, "/" + std::string(200, 'x'));
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   (void)std::signal(SIGXFSZ, previousHandler);
+
   EXPECT_FALSE(written);
   EXPECT_EQ(readFile(path()), current);
   EXPECT_EQ(settings().stringForKey(kKey), "/new");
