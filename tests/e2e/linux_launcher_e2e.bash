@@ -338,6 +338,39 @@ case_bytes_pass_unchanged() {
   expect_eq "well-formed variable" "VELQUARIN_E2E_GOOD=ação" "$good"
 }
 
+# scripts/uninstall-linux with the manifest of an install: every installed file goes, and the
+# launcher's own folders; the projector put beside it, the user's settings and other handlers'
+# defaults stay; the scheme has no handler left.
+case_uninstall() {
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+  export XDG_DATA_DIRS="$HOME/.local/share" XDG_CURRENT_DESKTOP=X-Generic
+  install_launcher "$HOME/.local"
+  local manifest="$HOME/install_manifest.txt"
+  cp "$VELQUARIN_E2E_BUILD_DIR/install_manifest.txt" "$manifest"
+  # Another case's install may have written the build's manifest meanwhile.
+  grep -qv "^$prefix/" "$manifest" && skip "the build's manifest is another install's"
+  add_recording_projector "$projector"
+  update-desktop-database "$prefix/share/applications"
+  xdg-mime default velquarin-launcher.desktop x-scheme-handler/velquarin-local
+  xdg-mime default other.desktop x-scheme-handler/other
+  mkdir -p "$(dirname "$CONF")" && echo "FlashProjectorPath=$projector" >"$CONF"
+
+  "$VELQUARIN_E2E_SOURCE_DIR/scripts/uninstall-linux" "$manifest" >"$HOME/uninstall.log" ||
+    fail "uninstall-linux failed: $(cat "$HOME/uninstall.log")"
+  local file
+  while IFS= read -r file; do
+    [[ -e "$file" || -L "$file" ]] && fail "still there: $file"
+  done <"$manifest"
+  [[ -e "$prefix/lib/velquarin/launcher" ]] && fail "the launcher's folder is still there"
+  [[ -x "$projector" ]] || fail "the projector beside it was removed"
+  expect_eq "launcher.conf" "FlashProjectorPath=$projector" "$(cat "$CONF")"
+  grep -q velquarin "$XDG_CONFIG_HOME/mimeapps.list" && fail "still the user's default: $(cat "$XDG_CONFIG_HOME/mimeapps.list")"
+  grep -qs velquarin "$prefix/share/applications/mimeinfo.cache" && fail "still in the desktop database"
+  grep -q "^x-scheme-handler/other=other.desktop" "$XDG_CONFIG_HOME/mimeapps.list" ||
+    fail "another scheme's default went: $(cat "$XDG_CONFIG_HOME/mimeapps.list")"
+  [[ -d "$prefix/bin" ]] || fail "a shared folder went: $prefix/bin"
+}
+
 # --- On a display -------------------------------------------------------------------------------
 
 # A desktop account as the gui_ cases want it: the picker opens in Downloads, as the user's folders
