@@ -1,23 +1,26 @@
 #!/usr/bin/env python3
-"""How long the launcher takes to start the projector, against a bare GNUstep application.
+"""How long the Linux launcher takes from a link on its command line to the projector's start,
+and how much memory it takes, against a program that only starts the projector with posix_spawn.
 
-Runs inside tests/support/gnustep-sandbox, on a build of the bench preset (scripts/bench-launch
-does both):
+Runs on a build of the bench preset (scripts/bench-launch builds it first):
 
-    tests/support/gnustep-sandbox -- python3 bench/launch/measure_launch.py [--runs N] [--markdown]
+    python3 bench/launch/measure_launch.py [--runs N] [--warmup N] [--markdown]
 
-Measured round by round, each round once of every kind in a rotating order, so that drift in the
-machine's speed hits all kinds alike:
+The launcher and its user-interface module are copied to R/launcher/ in a temporary folder, with
+the stamping projector at R/player/flashplayer, where the launcher looks; it runs with a private
+home and no display, so that nothing of the real user's is read or written. Measured round by
+round, each round once of every kind in a rotating order, so that drift in the machine's speed hits
+all kinds alike:
 
-    launcher, accepted link   start -> the open tool's own start, and start -> exit
+    launcher, accepted link   start -> the projector's own start, and start -> exit
     launcher, rejected link   start -> exit
-    bare app                  start -> exit
-    exec-open-tool            start -> the open tool's own start (the floor of starting it)
+    spawn-projector           start -> the projector's own start (the floor)
 
-The open tool is the bench build's stamp-open-tool, which notes CLOCK_MONOTONIC as it starts: the
-clock that time.monotonic_ns() reads here. Every run is checked (exit status, exactly what the
-open tool was given, nothing started for a rejected link); a failed check ends the script with
-status 1 and says what went wrong. The figures are only printed: they never decide the status.
+The projector is the bench build's stamp-projector, which notes CLOCK_MONOTONIC as it starts: the
+clock that time.monotonic_ns() reads here. Peak memory is /usr/bin/time -v's maximum resident set
+size. Every run is checked (exit status, exactly the target as the projector's one argument,
+nothing started for a rejected link); a failed check ends the script with status 1. The figures
+are only printed: they never decide the status.
 """
 
 import argparse
@@ -39,13 +42,13 @@ import urllib.parse
 from pathlib import Path
 
 SOURCE_DIR = Path(__file__).resolve().parents[2]
-APP_NAME = "VelquarinLauncher"
-PROJECTOR_KEY = "FlashProjectorPath"
-TARGET_ADDED_LIMIT = 20.0  # percent over the bare app; informational
-RUN_LIMIT_S = 30  # a launcher stuck at a modal panel is ended long before the sandbox's limit
+TIME_GOAL = 1.5  # at most this many times the floor's median; informational
+MEMORY_GOAL = 2.0  # at most this many times the floor's peak memory; informational
+RUN_LIMIT_S = 30
 DESCENDANT_LIMIT_S = 10
 MEMORY_RUNS = 5
 PR_SET_CHILD_SUBREAPER = 36
+TIME_TOOL = "/usr/bin/time"
 
 
 class CheckFailed(Exception):
@@ -56,7 +59,7 @@ class SetupFailed(Exception):
     pass
 
 
-# --- The stamp tool's records -------------------------------------------------------------------
+# --- The stamping projector's records -------------------------------------------------------------------
 
 
 def parse_stamps(data):
@@ -94,7 +97,7 @@ def read_stamps(path):
     try:
         return parse_stamps(data)
     except ValueError as error:
-        raise CheckFailed(f"{path} is not in the stamp tool's format: {error}") from None
+        raise CheckFailed(f"{path} is not in the stamping projector's format: {error}") from None
 
 
 # --- Running one program ------------------------------------------------------------------------
@@ -119,9 +122,9 @@ class Run:
 
 
 def become_subreaper():
-    # The launcher waits for the open tool only up to a limit, and a run may leave other processes
-    # behind. As the subreaper this process inherits them when the launcher ends, so "it has ended,
-    # and started nothing else" is a wait, not a guess.
+    # The launcher leaves a projector that still runs after its watch, and a run may leave other
+    # processes behind. As the subreaper this process inherits them when the launcher ends, so "it
+    # has ended, and started nothing else" is a wait, not a guess.
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
         raise SetupFailed(f"prctl(PR_SET_CHILD_SUBREAPER): {os.strerror(ctypes.get_errno())}")
@@ -172,11 +175,11 @@ class Runner:
         self.work_dir = work_dir
         self.count = 0
 
-    def run(self, label, argv, stamp=None):
+    def run(self, label, argv, stamp, environment):
         """Starts argv, waits for it and for everything it left running; the times bracket it."""
         self.count += 1
         log = self.work_dir / f"{self.count:05d}-{re.sub('[^A-Za-z0-9]+', '-', label)}.log"
-        env = dict(os.environ)
+        env = dict(environment)
         if stamp is not None:
             env["VELQUARIN_BENCH_STAMP"] = str(stamp)
         else:
@@ -225,33 +228,36 @@ class Setup:
     def __init__(self, build_dir, work_dir):
         cache = read_cache(build_dir / "CMakeCache.txt")
         self.domain = cache_value(cache, "VELQUARIN_SERVICE_DOMAIN")
-        self.open_tool = Path(cache_value(cache, "VELQUARIN_OPEN_TOOL")).resolve()
         self.build_type = cache.get("CMAKE_BUILD_TYPE", "")
         self.compiler = cache.get("CMAKE_CXX_COMPILER", "")
         bench_dir = build_dir / "bench" / "launch"
-        if self.open_tool != bench_dir / "stamp-open-tool":
-            raise SetupFailed(
-                f"the launcher in {build_dir} starts the projector through {self.open_tool}, not "
-                f"{bench_dir / 'stamp-open-tool'}: configure it with the bench preset"
-            )
-        # The macOS-profile launcher: only its start goes through the stamping open tool.
-        bundle = Path(cache_value(cache, "VELQUARIN_MACOS_BUNDLE_DIR"))
-        self.launcher = bundle / APP_NAME
-        self.bare_app = bench_dir / "BareApp.app" / "BareApp"
-        self.exec_tool = bench_dir / "exec-open-tool"
-        for program in (self.launcher, self.bare_app, self.exec_tool, self.open_tool):
+        built = build_dir / "launcher"
+        stamp_projector = bench_dir / "stamp-projector"
+        self.floor = bench_dir / "spawn-projector"
+        for program in (built / "velquarin-launcher", stamp_projector, self.floor):
             if not os.access(program, os.X_OK):
                 raise SetupFailed(f"{program} is not built: cmake --build --preset bench")
 
-        self.target = f"https://{self.domain}/spacemap/preloader.swf"
+        # R/launcher/velquarin-launcher finds R/player/flashplayer, as an installed one does.
+        root = work_dir / "R"
+        shutil.copytree(built, root / "launcher")
+        self.launcher = root / "launcher" / "velquarin-launcher"
+        self.projector = root / "player" / "flashplayer"
+        self.projector.parent.mkdir(parents=True)
+        shutil.copy2(stamp_projector, self.projector)
+
+        self.home = work_dir / "home"
+        self.home.mkdir()
+        self.environment = {
+            key: value
+            for key, value in os.environ.items()
+            if not key.startswith("XDG_") and key not in ("DISPLAY", "WAYLAND_DISPLAY")
+        }
+        self.environment["HOME"] = str(self.home)
+
+        self.target = f"https://{self.domain}/spacemap/preloader.swf?lang=pt-BR&sid=a%2Bb"
         self.accepted_link = link_for(self.target)
         self.rejected_link = link_for("https://evil.example/spacemap/preloader.swf")
-        # A folder stands in for the projector: the launcher only checks that the remembered path
-        # exists. The space in it has to survive the trip through NSTask as one argument.
-        self.projector = work_dir / "Flash Player.app"
-        self.projector.mkdir()
-        remember_projector(self.projector)
-        self.expected_arguments = ["-n", str(self.projector), "--args", self.target]
 
 
 def read_cache(path):
@@ -277,18 +283,6 @@ def link_for(target):
     return "velquarin-local://launch?target=" + urllib.parse.quote(target, safe="")
 
 
-def remember_projector(path):
-    result = subprocess.run(
-        ["defaults", "write", APP_NAME, PROJECTOR_KEY, str(path)],
-        stdin=subprocess.DEVNULL,
-        capture_output=True,
-        text=True,
-        check=False,
-    )
-    if result.returncode != 0:
-        raise SetupFailed(f"defaults write {APP_NAME} {PROJECTOR_KEY}: {result.stderr.strip()}")
-
-
 def expect_status(run, expected=0):
     if run.status != expected:
         how = f"signal {-run.status}" if run.status < 0 else f"status {run.status}"
@@ -299,20 +293,16 @@ def expect_one_start(run, stamp, setup):
     records = read_stamps(stamp)
     if len(records) != 1:
         raise CheckFailed(
-            f"{run.label}: the open tool started {len(records)} times, expected once\n"
+            f"{run.label}: the projector started {len(records)} times, expected once\n"
             f"{run.log_tail()}"
         )
     stamped_ns, arguments = records[0]
-    if arguments != setup.expected_arguments:
-        raise CheckFailed(
-            f"{run.label}: the open tool got {arguments!r}, expected {setup.expected_arguments!r}"
-        )
+    if arguments != [setup.target]:
+        raise CheckFailed(f"{run.label}: the projector got {arguments!r}, expected {[setup.target]!r}")
     if any(code != 0 for code in run.descendants):
-        raise CheckFailed(f"{run.label}: the open tool ended with {run.descendants}")
+        raise CheckFailed(f"{run.label}: the projector ended with {run.descendants}")
     if stamped_ns < run.started_ns:
-        raise CheckFailed(
-            f"{run.label}: the open tool's stamp lies before the start: the two clocks differ"
-        )
+        raise CheckFailed(f"{run.label}: the projector's stamp lies before the start: two clocks")
     return stamped_ns
 
 
@@ -320,9 +310,18 @@ def expect_no_start(run, stamp):
     records = read_stamps(stamp)
     if records or run.descendants:
         raise CheckFailed(
-            f"{run.label}: expected to start nothing, got {len(records)} start(s) of the open "
-            f"tool and {len(run.descendants)} process(es) that outlived it\n{run.log_tail()}"
+            f"{run.label}: expected to start nothing, got {len(records)} start(s) of the projector "
+            f"and {len(run.descendants)} process(es) that outlived it\n{run.log_tail()}"
         )
+
+
+SAMPLE_NAMES = ["accepted_start", "accepted_exit", "rejected_exit", "floor_start"]
+SAMPLE_TITLES = {
+    "accepted_start": "launcher, accepted link: start to projector started",
+    "accepted_exit": "launcher, accepted link: start to exit",
+    "rejected_exit": "launcher, rejected link: start to exit",
+    "floor_start": "spawn-projector: start to projector started (floor)",
+}
 
 
 class Bench:
@@ -337,95 +336,65 @@ class Bench:
         self.stamps += 1
         return self.work_dir / f"stamp-{self.stamps:05d}"
 
+    def run(self, label, argv, stamp):
+        return self.runner.run(label, argv, stamp, self.setup.environment)
+
     def accepted(self, keep):
         stamp = self.stamp_file()
-        run = self.runner.run(
-            "launcher, accepted link", [str(self.setup.launcher), self.setup.accepted_link], stamp
-        )
+        run = self.run("launcher, accepted link", [str(self.setup.launcher), self.setup.accepted_link], stamp)
         expect_status(run)
         stamped = expect_one_start(run, stamp, self.setup)
         if keep:
-            self.samples["accepted_tool"].append(stamped - run.started_ns)
+            self.samples["accepted_start"].append(stamped - run.started_ns)
             self.samples["accepted_exit"].append(run.ended_ns - run.started_ns)
 
     def rejected(self, keep):
         stamp = self.stamp_file()
-        run = self.runner.run(
-            "launcher, rejected link", [str(self.setup.launcher), self.setup.rejected_link], stamp
-        )
+        run = self.run("launcher, rejected link", [str(self.setup.launcher), self.setup.rejected_link], stamp)
         expect_status(run)
         expect_no_start(run, stamp)
         if keep:
             self.samples["rejected_exit"].append(run.ended_ns - run.started_ns)
 
-    def bare(self, keep):
-        stamp = self.stamp_file()
-        run = self.runner.run("bare app", [str(self.setup.bare_app)], stamp)
-        expect_status(run)
-        expect_no_start(run, stamp)
-        if keep:
-            self.samples["bare_exit"].append(run.ended_ns - run.started_ns)
-
     def floor(self, keep):
         stamp = self.stamp_file()
-        run = self.runner.run(
-            "exec-open-tool",
-            [str(self.setup.exec_tool), str(self.setup.projector), self.setup.target],
-            stamp,
+        run = self.run(
+            "spawn-projector", [str(self.setup.floor), str(self.setup.projector), self.setup.target], stamp
         )
         expect_status(run)
         stamped = expect_one_start(run, stamp, self.setup)
         if keep:
-            self.samples["floor_tool"].append(stamped - run.started_ns)
+            self.samples["floor_start"].append(stamped - run.started_ns)
 
     def round(self, index, keep):
-        kinds = [self.accepted, self.rejected, self.bare, self.floor]
+        kinds = [self.accepted, self.rejected, self.floor]
         shift = index % len(kinds)
         for kind in kinds[shift:] + kinds[:shift]:
             kind(keep)
 
     def memory(self, runs):
-        """Peak resident set sizes in KiB (/usr/bin/time -v) of the launcher and the bare app."""
+        """Peak resident set sizes in KiB (/usr/bin/time -v) of the launcher and of the floor."""
         programs = {
-            "launcher": (
-                "launcher, accepted link",
-                [self.setup.launcher, self.setup.accepted_link],
-            ),
-            "bare": ("bare app", [self.setup.bare_app]),
+            "launcher": [self.setup.launcher, self.setup.accepted_link],
+            "floor": [self.setup.floor, self.setup.projector, self.setup.target],
         }
         peaks = {name: [] for name in programs}
         for _ in range(runs):
-            for name, (label, program) in programs.items():
+            for name, program in programs.items():
                 stamp = self.stamp_file()
                 time_report = self.work_dir / f"time-{self.stamps:05d}"
-                run = self.runner.run(
-                    f"{label} under /usr/bin/time",
+                run = self.run(
+                    f"{name} under /usr/bin/time",
                     [TIME_TOOL, "-v", "-o", str(time_report), *map(str, program)],
                     stamp,
                 )
                 expect_status(run)
-                if name == "launcher":
-                    expect_one_start(run, stamp, self.setup)
-                else:
-                    expect_no_start(run, stamp)
-                match = re.search(
-                    r"Maximum resident set size \(kbytes\): ([0-9]+)", time_report.read_text()
-                )
+                expect_one_start(run, stamp, self.setup)
+                match = re.search(r"Maximum resident set size \(kbytes\): ([0-9]+)", time_report.read_text())
                 if not match:
                     raise CheckFailed(f"{time_report}: no maximum resident set size in it")
                 peaks[name].append(int(match.group(1)))
         return peaks
-
-
-TIME_TOOL = "/usr/bin/time"
-SAMPLE_NAMES = ["accepted_tool", "accepted_exit", "rejected_exit", "bare_exit", "floor_tool"]
-SAMPLE_TITLES = {
-    "accepted_tool": "launcher, accepted link: start to open tool started",
-    "accepted_exit": "launcher, accepted link: start to exit",
-    "rejected_exit": "launcher, rejected link: start to exit",
-    "bare_exit": "bare GNUstep app: start to exit",
-    "floor_tool": "exec-open-tool: start to open tool started (floor)",
-}
 
 
 # --- Figures ------------------------------------------------------------------------------------
@@ -444,21 +413,13 @@ def summary_ms(values_ns):
     return tuple(percentile(values_ns, f) / 1e6 for f in (0.5, 0.1, 0.9))
 
 
-def added_percent(numerator_ns, denominator_ns):
-    return (statistics.median(numerator_ns) / statistics.median(denominator_ns) - 1) * 100
+def summary_ms(values_ns):
+    return tuple(percentile(values_ns, f) / 1e6 for f in (0.5, 0.1, 0.9))
 
 
-def is_met(added):
-    return added < TARGET_ADDED_LIMIT
-
-
-def verdict(added):
-    if is_met(added):
-        return f"met (target: under {TARGET_ADDED_LIMIT:.0f}%)"
-    return (
-        f"missed by {added - TARGET_ADDED_LIMIT:.1f} points (target: under "
-        f"{TARGET_ADDED_LIMIT:.0f}%)"
-    )
+def verdict(ratio, goal):
+    outcome = "met" if ratio <= goal else "missed"
+    return f"{outcome} (goal: at most {goal:.1f}x)"
 
 
 def machine_lines(setup):
@@ -473,27 +434,18 @@ def machine_lines(setup):
     uname = os.uname()
     usable = len(os.sched_getaffinity(0))
     load = " ".join(f"{x:.2f}" for x in os.getloadavg())
-    lines = [
+    return [
         f"CPU:     {model}, {os.cpu_count()} cores ({usable} usable by this process)",
         f"Kernel:  {uname.sysname} {uname.release} {uname.machine}",
         f"Date:    {datetime.datetime.now().astimezone().isoformat(timespec='seconds')}",
         f"Load:    {load} (1, 5, 15 min, at the start)",
         f"Build:   {setup.build_type}, {first_line([setup.compiler, '--version'])}",
     ]
-    gnustep = first_line(
-        ["dpkg-query", "-W", "-f", "${Package} ${Version}, ", "libgnustep-base[0-9]*",
-         "libgnustep-gui[0-9]*"]
-    ).rstrip(", ")
-    if gnustep:
-        lines.append(f"GNUstep: {gnustep}")
-    return lines
 
 
 def first_line(command):
     try:
-        result = subprocess.run(
-            command, stdin=subprocess.DEVNULL, capture_output=True, text=True, check=False
-        )
+        result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True, check=False)
     except OSError:
         return ""
     return (result.stdout.splitlines() or [""])[0].strip()
@@ -502,51 +454,35 @@ def first_line(command):
 def report(bench, peaks, args, setup):
     samples = bench.samples
     times = {name: summary_ms(samples[name]) for name in SAMPLE_NAMES}
-    added = {
-        "accepted": added_percent(samples["accepted_tool"], samples["bare_exit"]),
-        "rejected": added_percent(samples["rejected_exit"], samples["bare_exit"]),
-    }
-    memory = [
-        (title, statistics.median(peaks[name]) / 1024, max(peaks[name]) / 1024)
-        for name, title in (("launcher", "launcher, accepted link"), ("bare", "bare GNUstep app"))
-    ]
+    time_ratio = statistics.median(samples["accepted_start"]) / statistics.median(samples["floor_start"])
+    memory = {name: (statistics.median(values) / 1024, max(values) / 1024) for name, values in peaks.items()}
+    memory_ratio = memory["launcher"][0] / memory["floor"][0]
 
-    out = []
-    out.append(
+    out = [
         f"Launch latency: {args.runs} runs of each kind after {args.warmup} warm-up round(s), "
-        "interleaved round by round"
-    )
-    out.append("")
+        "interleaved round by round",
+        "",
+    ]
     width = max(len(t) for t in SAMPLE_TITLES.values())
     out.append(f"  {'':{width}}  {'median':>8}  {'p10':>8}  {'p90':>8}   (ms)")
     for name in SAMPLE_NAMES:
         median, p10, p90 = times[name]
-        out.append(f"  {SAMPLE_TITLES[name]:{width}}  {median:8.1f}  {p10:8.1f}  {p90:8.1f}")
+        out.append(f"  {SAMPLE_TITLES[name]:{width}}  {median:8.2f}  {p10:8.2f}  {p90:8.2f}")
     out.append("")
-
-    out.append("Medians against the bare app's start to exit:")
-    for kind, title in (
-        ("accepted", "launcher, accepted link, to open tool started:"),
-        ("rejected", "launcher, rejected link, to exit:             "),
-    ):
-        ratio = 1 + added[kind] / 100
-        out.append(f"  {title} {ratio:.3f}, {added[kind]:+.1f}%: {verdict(added[kind])}")
+    out.append(f"Link to projector started, launcher over the floor: {time_ratio:.2f}x, {verdict(time_ratio, TIME_GOAL)}")
+    out.append(f"Peak resident memory, /usr/bin/time -v, {MEMORY_RUNS} runs each:")
+    for name, title in (("launcher", "launcher, accepted link"), ("floor", "spawn-projector")):
+        median, largest = memory[name]
+        out.append(f"  {title:24}  median {median:.2f} MiB, max {largest:.2f} MiB")
+    out.append(f"  launcher over the floor: {memory_ratio:.2f}x, {verdict(memory_ratio, MEMORY_GOAL)}")
     out.append("  (informational: the figures never fail this script)")
     out.append("")
-
-    out.append(f"Peak resident memory, /usr/bin/time -v, {len(peaks['launcher'])} runs each:")
-    for title, median, largest in memory:
-        out.append(f"  {title:24}  median {median:.1f} MiB, max {largest:.1f} MiB")
-    out.append("")
-
     out.extend(machine_lines(setup))
     outer = os.environ.get("VELQUARIN_BENCH_COMMAND")
     inner = shlex.join([sys.executable, *sys.argv])
+    out.append(f"Command: {outer}" if outer else f"Command: {inner}")
     if outer:
-        out.append(f"Command: {outer}")
         out.append(f"Run as:  {inner}")
-    else:
-        out.append(f"Command: {inner}")
 
     if args.markdown:
         out.append("")
@@ -555,21 +491,12 @@ def report(bench, peaks, args, setup):
         for name in SAMPLE_NAMES:
             median, p10, p90 = times[name]
             title = SAMPLE_TITLES[name]
-            out.append(
-                f"| {title[0].upper()}{title[1:]} | {median:.1f} ms | {p10:.1f} – {p90:.1f} ms |"
-            )
-        for kind, title in (
-            ("accepted", "Launcher, accepted link (to open tool) over the bare app"),
-            ("rejected", "Launcher, rejected link (to exit) over the bare app"),
-        ):
-            outcome = "met" if is_met(added[kind]) else "missed"
-            out.append(
-                f"| {title} | {added[kind]:+.1f}% ({outcome}: under {TARGET_ADDED_LIMIT:.0f}%) | |"
-            )
-        for title, median, largest in memory:
-            out.append(
-                f"| Peak resident memory, {title} | {median:.1f} MiB | max {largest:.1f} MiB |"
-            )
+            out.append(f"| {title[0].upper()}{title[1:]} | {median:.2f} ms | {p10:.2f} – {p90:.2f} ms |")
+        out.append(f"| Launcher over the floor, link to projector started | {time_ratio:.2f}× ({verdict(time_ratio, TIME_GOAL)}) | |")
+        for name, title in (("launcher", "launcher, accepted link"), ("floor", "spawn-projector")):
+            median, largest = memory[name]
+            out.append(f"| Peak resident memory, {title} | {median:.2f} MiB | max {largest:.2f} MiB |")
+        out.append(f"| Launcher over the floor, peak memory | {memory_ratio:.2f}× ({verdict(memory_ratio, MEMORY_GOAL)}) | |")
     print("\n".join(out))
 
 
@@ -600,24 +527,13 @@ def main():
     )
     parser.add_argument("--runs", type=positive, default=50, help="measured runs of each kind")
     parser.add_argument("--warmup", type=not_negative, default=3, help="rounds run and not counted")
-    parser.add_argument(
-        "--markdown", action="store_true", help="also print the figures as README table rows"
-    )
+    parser.add_argument("--markdown", action="store_true", help="also print the figures as README table rows")
     args = parser.parse_args()
-
-    sandbox = os.environ.get("GNUSTEP_SANDBOX")
-    if not sandbox:
-        print(
-            "measure_launch.py: run it inside tests/support/gnustep-sandbox: it writes the "
-            "launcher's defaults and needs a display",
-            file=sys.stderr,
-        )
-        return 2
     if not os.access(TIME_TOOL, os.X_OK):
         print(f"measure_launch.py: no {TIME_TOOL}: scripts/install-deps --bench", file=sys.stderr)
         return 2
 
-    work_dir = Path(tempfile.mkdtemp(prefix="launch-bench.", dir=sandbox)).resolve()
+    work_dir = Path(tempfile.mkdtemp(prefix="launch-bench.")).resolve()
     try:
         become_subreaper()
         setup = Setup(args.build_dir.resolve(), work_dir)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""stamp_record_test.py STAMP_TOOL: what the stamp tool writes reads back exactly through
-measure_launch.py's reader, and the tool writes nowhere without a stamp file."""
+"""stamp_record_test.py STAMP_PROJECTOR: what the stamping projector writes reads back exactly
+through measure_launch.py's reader, and it writes nowhere without a stamp file."""
 
 import os
 import subprocess
@@ -13,14 +13,14 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 from measure_launch import parse_stamps  # noqa: E402
 
-STAMP_TOOL = ""
+STAMP_PROJECTOR = ""
 
 
 def run_tool(arguments, stamp):
     env = {k: v for k, v in os.environ.items() if k != "VELQUARIN_BENCH_STAMP"}
     if stamp is not None:
         env["VELQUARIN_BENCH_STAMP"] = stamp
-    return subprocess.run([STAMP_TOOL, *arguments], env=env, capture_output=True, check=False)
+    return subprocess.run([STAMP_PROJECTOR, *arguments], env=env, capture_output=True, check=False)
 
 
 class StampRecord(unittest.TestCase):
@@ -32,12 +32,7 @@ class StampRecord(unittest.TestCase):
     def test_arguments_read_back_exactly(self):
         cases = {
             "none": [],
-            "as the launcher passes them": [
-                "-n",
-                "/tmp/x/Flash Player.app",
-                "--args",
-                "https://a.example/spacemap/preloader.swf",
-            ],
+            "as the launcher passes it": ["https://a.example/spacemap/preloader.swf?a=1&b=%41"],
             "empty ones, first and last": ["", "middle", ""],
             "newlines, tabs and spaces": ["line\nbreak", "\ttab", " "],
             "non-ASCII": ["ação", "日本"],
@@ -70,14 +65,14 @@ class StampRecord(unittest.TestCase):
     def test_refuses_without_a_stamp_file(self):
         for stamp in (None, ""):
             with self.subTest(stamp=stamp):
-                result = run_tool(["-n", "p", "--args", "t"], stamp)
+                result = run_tool(["t"], stamp)
                 self.assertEqual(result.returncode, 64)
                 self.assertIn(b"VELQUARIN_BENCH_STAMP", result.stderr)
                 self.assertEqual(os.listdir(self.dir.name), [])
 
     def test_a_record_cut_short_is_never_complete(self):
-        # The launcher may end before the tool has written: a partial record must not pass.
-        self.assertEqual(run_tool(["-n", "", "--args", "t"], self.stamp).returncode, 0)
+        # The launcher may end before the projector has written: a partial record must not pass.
+        self.assertEqual(run_tool(["", "t"], self.stamp).returncode, 0)
         data = Path(self.stamp).read_bytes()
         self.assertEqual(len(parse_stamps(data)), 1)
         for length in range(1, len(data)):
@@ -87,5 +82,5 @@ class StampRecord(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    STAMP_TOOL = sys.argv.pop(1)
+    STAMP_PROJECTOR = sys.argv.pop(1)
     unittest.main()

@@ -2,16 +2,20 @@
 # Expects DESKTOP_IN, DESKTOP_OUT, EXECUTABLE (relative to the install prefix) and APPLICATIONS_DIR.
 cmake_path(ABSOLUTE_PATH EXECUTABLE BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)
 
-# A plain path goes in bare: xdg-open without a desktop environment takes the first word of Exec
-# as the program and does not understand quotes. Anything else is quoted as the entry format asks.
-if(EXECUTABLE MATCHES "^[A-Za-z0-9/._+-]+$")
-  set(VELQUARIN_EXEC_PROGRAM "${EXECUTABLE}")
-else()
-  string(REPLACE "\\" "\\\\\\\\" _quoted "${EXECUTABLE}")
-  string(REGEX REPLACE "([\"`$])" "\\\\\\1" _quoted "${_quoted}")
-  string(REPLACE "%" "%%" _quoted "${_quoted}")
-  set(VELQUARIN_EXEC_PROGRAM "\"${_quoted}\"")
+if(EXECUTABLE MATCHES "[\n\r]")
+  message(FATAL_ERROR "The install prefix holds a line break; no desktop entry can name it.")
 endif()
+# The Desktop Entry rules: an argument holding a reserved character is quoted whole, and inside
+# the quotes ", `, $ and \ take a backslash; the entry's own string escapes then double every
+# backslash. A plain path goes in bare, which xdg-open without a desktop environment needs: it
+# takes the first word of Exec as it stands.
+string(REPLACE "%" "%%" _program "${EXECUTABLE}")
+if(EXECUTABLE MATCHES "[] \t\"'\\\\><~|&;$*?#()`[]")
+  string(REPLACE "\\" "\\\\\\\\" _program "${_program}")
+  string(REGEX REPLACE "([\"`$])" "\\\\\\\\\\1" _program "${_program}")
+  set(_program "\"${_program}\"")
+endif()
+set(VELQUARIN_EXEC_PROGRAM "${_program}")
 
 configure_file("${DESKTOP_IN}" "${DESKTOP_OUT}" @ONLY)
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${APPLICATIONS_DIR}" TYPE FILE FILES "${DESKTOP_OUT}")

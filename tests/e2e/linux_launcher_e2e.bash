@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# End-to-end cases of the Linux-profile launcher: linux_launcher_e2e.bash CASE. CTest runs each
-# case in a gnustep-sandbox of its own; every case starts the real bundle from a temporary R/F/
-# and puts the recording projector (recording_projector.cpp) where the launcher looks for one.
+# End-to-end cases of the native Linux launcher: linux_launcher_e2e.bash CASE. CTest runs each case
+# in a tests/support/desktop-sandbox of its own (a private home, no session bus; the gui_* cases
+# and xdg_open with a private X display, the others with none). Every case installs the build with
+# `cmake --install` into a temporary prefix and starts the installed launcher the way the desktop
+# does, through the Exec line of the installed entry, with recording_projector.cpp where the
+# launcher looks for a projector.
 # The cases are called by name (case_NAME), which shellcheck cannot see.
 # shellcheck disable=SC2317
 # shellcheck source=e2e_lib.bash
@@ -10,9 +13,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.bash"
 readonly S="$VELQUARIN_SERVICE_DOMAIN"
 readonly GAME="https://$S/spacemap/preloader.swf"
 readonly GAME_LINK="velquarin-local://launch?target=https%3A%2F%2F$S%2Fspacemap%2Fpreloader.swf"
-readonly FLASH_NOT_FOUND_WAIT=10 # seconds for a message box to come up
+readonly BOX_TITLE="Velquarin"
+readonly CANNOT_OPEN="Não foi possível abrir o Flash Player"
+readonly NOT_FOUND="Flash Player não encontrado"
+readonly NOT_FOUND_ADVICE="Instale ou localize o Adobe Flash Player Projector e tente abrir o jogo novamente."
+readonly NOT_RUNNABLE="O arquivo escolhido não pode ser executado."
+readonly ALLOW_QUESTION="Deseja permitir que ele seja executado como programa?"
+readonly CONF="$HOME/.config/velquarin/launcher.conf"
+readonly LOG="$HOME/.local/state/velquarin/projector.log"
+# Libraries that have no business in the launcher while it starts a projector.
+readonly GUI_LIBRARIES='gtk|gdk|glib|gobject|gio|cairo|pango|X11|xcb|wayland|objc|gnustep'
 
-# Projectors this case started and left running; ended by pid when the case ends.
+# Projectors a case started and left running; ended by pid when the case ends.
 lingering=()
 end_lingering() {
   local pid
@@ -20,52 +32,66 @@ end_lingering() {
 }
 trap end_lingering EXIT
 
-# A projector installed on the machine itself would be found before the picker is ever shown.
-skip_if_system_linux_projector() {
-  local path
-  for path in /usr/local/bin/flashplayer /usr/bin/flashplayer; do
-    [[ -e "$path" ]] && skip "$path exists on this machine, so the launcher would never ask"
-  done
-  return 0
+# install_launcher PREFIX: `cmake --install` of the build into PREFIX; sets program to what the
+# installed entry's Exec line runs, read as the Desktop Entry rules say.
+install_launcher() {
+  prefix="$1"
+  cmake --install "$VELQUARIN_E2E_BUILD_DIR" --prefix "$prefix" >/dev/null || {
+    fail "cmake --install into $prefix failed"
+    finish
+  }
+  entry="$prefix/share/applications/velquarin-launcher.desktop"
+  local exec_line
+  exec_line="$(sed -n 's/^Exec=//p' "$entry")"
+  [[ "$exec_line" == *" %u" ]] || { fail "Exec line [$exec_line] does not end in %u"; finish; }
+  program="${exec_line% %u}"
+  if [[ "$program" == \"*\" ]]; then
+    # The entry's string escapes (\\ is \), then the quoting's (\X is X).
+    program="${program:1:${#program}-2}"
+    program="${program//\\\\/\\}"
+    # shellcheck disable=SC2001 # a backslash before any character, which ${//} cannot say
+    program="$(sed 's/\\\(.\)/\1/g' <<<"$program")"
+  fi
+  projector="$prefix/lib/velquarin/player/flashplayer"
 }
 
 add_recording_projector() { # PATH [MODE]
   mkdir -p "$(dirname "$1")" && cp "$VELQUARIN_E2E_PROJECTOR" "$1" && chmod "${2:-755}" "$1"
 }
 
-# start_linux_launcher ROOT RECORD [NAME=VALUE...] -- [ARGS...]: start_launcher for this profile.
-# The projector records into RECORD and describes itself in RECORD.facts; the assignments are
-# added to the launcher's environment (with env, so any bytes go), its stderr goes to RECORD.err.
-start_linux_launcher() {
-  local root="$1" record="$2"
-  shift 2
+# run_installed RECORD [NAME=VALUE...] -- [ARGS...]: runs the installed launcher in the background
+# with the projector recording into RECORD (and RECORD.facts), its stderr in RECORD.err.
+start_installed() {
+  local record="$1"
+  shift
   local assignments=()
   while (($# > 0)) && [[ "$1" != -- ]]; do
     assignments+=("$1")
     shift
   done
   shift
-  watch_log="$(mktemp)"
-  xev -root -event substructure >"$watch_log" 2>&1 &
-  watch_pid=$!
-  sleep 0.3 # let xev select the events before anything can be mapped
   launcher_started_ms=$(now_ms)
   VELQUARIN_PROJECTOR_RECORD="$record" VELQUARIN_PROJECTOR_FACTS="$record.facts" \
-    env "${assignments[@]}" timeout -s KILL "$RUN_LIMIT" \
-    "$root/F/$APP_NAME.app/$APP_NAME" "$@" </dev/null 2>"$record.err" &
+    env "${assignments[@]}" timeout -s KILL "$RUN_LIMIT" "$program" "$@" </dev/null 2>"$record.err" &
   launcher_pid=$!
 }
 
-run_linux_launcher() {
-  start_linux_launcher "$@"
-  wait_launcher
+wait_installed() {
+  wait "$launcher_pid"
+  launcher_status=$?
+  launcher_ms=$(($(now_ms) - launcher_started_ms))
+  ((launcher_status == 137)) && fail "the launcher was killed after $RUN_LIMIT s"
+  return 0
 }
 
-# Reads RECORD.facts into the associative array facts (the last "env" field wins per name, which
-# never happens) and env_entries (every "env" field, in order).
+run_installed() {
+  start_installed "$@"
+  wait_installed
+}
+
 declare -A facts
 env_entries=()
-read_facts() {
+read_facts() { # RECORD
   local field
   facts=()
   env_entries=()
@@ -79,366 +105,441 @@ read_facts() {
   done <"$1.facts"
 }
 
-# expect_projector_started WHAT RECORD PROGRAM TARGET: the projector ran exactly once, as PROGRAM,
-# with the target as its one argument, detached from the launcher and whatever started it.
+# expect_projector_started WHAT RECORD PROGRAM TARGET [after-ui]: the projector ran exactly once,
+# as PROGRAM, with the target as its one argument, in a session of its own with its output in the
+# log, and the launcher that started it held no toolkit unless it had shown something first.
 expect_projector_started() {
-  local what="$1" record="$2" program="$3" target="$4"
+  local what="$1" record="$2" program="$3" target="$4" after="${5:-}"
   expect_one_start "$what" "$record" "$target" "the projector" || return
   read_facts "$record" || { fail "$what: the projector left no facts"; return; }
   expect_eq "$what: program" "$program" "${facts[program]}"
   expect_eq "$what: a session of its own" 1 "${facts[session-leader]}"
-  local stream
-  for stream in stdin stdout stderr; do
-    expect_eq "$what: $stream" /dev/null "${facts[$stream]}"
-  done
+  expect_eq "$what: stdin" /dev/null "${facts[stdin]}"
+  expect_eq "$what: stdout" "$LOG" "${facts[stdout]}"
+  expect_eq "$what: stderr" "$LOG" "${facts[stderr]}"
   expect_eq "$what: open files" "0 1 2" "${facts[open-files]}"
   expect_eq "$what: ignored signals" 0000000000000000 "${facts[ignored-signals]}"
   expect_eq "$what: blocked signals" 0000000000000000 "${facts[blocked-signals]}"
+  [[ "${facts[parent-libraries]}" == *libc.so* ]] ||
+    fail "$what: the launcher's libraries were not seen: [${facts[parent-libraries]}]"
+  if [[ "$after" != after-ui ]] && grep -qiE "$GUI_LIBRARIES" <<<"${facts[parent-libraries]// /$'\n'}"; then
+    fail "$what: the launcher had a toolkit loaded: ${facts[parent-libraries]}"
+  fi
 }
 
 expect_no_projector_started() { # WHAT RECORD
   expect_nothing_started "$1" "$2" "the projector"
 }
 
-# A launcher that ended in GNUstep's exception handler says so on stderr.
-expect_quiet_stderr() { # WHAT RECORD
-  if grep -qE "Internal Error|Uncaught exception|NSInvalidArgumentException" "$2.err"; then
-    fail "$1: stderr: $(head -c 300 "$2.err")"
-  fi
-}
+# Every file in the home folder, as paths below it; folders left out.
+home_files() { (cd "$HOME" && find . -type f -o -type l | sed 's|^\./||' | sort); }
 
-# An accepted link on the command line starts R/player/flashplayer itself with the target value
-# as it was decoded once from the link as its one argument, and shows nothing.
-case_accepted_link() {
-  local root projector n=0
-  root="$(make_layout)"
-  projector="$root/player/flashplayer"
+# --- Without a display --------------------------------------------------------------------------
+
+# The installed tree is the same under any prefix; its launcher links no toolkit. Accepted links
+# start <prefix>/lib/velquarin/player/flashplayer with exactly the target, rejected ones and none
+# start nothing; all end with 0 at once, and the launcher writes nothing but the projector's log.
+case_installed_links() {
+  install_launcher "$(mktemp -d)/install root"
+  local file
+  for file in lib/velquarin/launcher/velquarin-launcher lib/velquarin/launcher/velquarin-ui-gtk3.so \
+    share/icons/hicolor/scalable/apps/velquarin-launcher.svg \
+    share/icons/hicolor/48x48/apps/velquarin-launcher.png \
+    share/icons/hicolor/256x256/apps/velquarin-launcher.png; do
+    [[ -f "$prefix/$file" ]] || fail "not installed: $file"
+  done
+  expect_eq "bin link" ../lib/velquarin/launcher/velquarin-launcher "$(readlink "$prefix/bin/velquarin-launcher")"
+  expect_eq "Exec program" "$prefix/lib/velquarin/launcher/velquarin-launcher" "$program"
+  desktop-file-validate "$entry" || fail "desktop-file-validate: $entry"
+  grep -qxF "MimeType=x-scheme-handler/velquarin-local;" "$entry" || fail "the entry claims no scheme"
+  grep -qxF "NoDisplay=true" "$entry" || fail "the entry is shown in menus"
+  local linked
+  linked="$(ldd "$program")"
+  grep -qiE "$GUI_LIBRARIES" <<<"$linked" && fail "the launcher links a toolkit: $linked"
   add_recording_projector "$projector"
-  local cases=(
+
+  local accepted=(
     "velquarin-local://launch?target=https%3A%2F%2F$S%2Fspacemap%2Fpreloader.swf%3Flang%3Dpt-BR%26sid%3Da%252Bb%253D%26x%3D%252541"
     "$GAME?lang=pt-BR&sid=a%2Bb%3D&x=%2541"
     "velquarin-local://launch?target=http%3A%2F%2Flocalhost%3A81%2Fspacemap%2Fpreloader.swf%3Fq%3D%2522a%2520b%2522%3B%24(id)%23start"
     "http://localhost:81/spacemap/preloader.swf?q=%22a%20b%22;\$(id)#start"
   )
-  local i
-  for ((i = 0; i < ${#cases[@]}; i += 2)); do
+  local i n=0
+  for ((i = 0; i < ${#accepted[@]}; i += 2)); do
     n=$((n + 1))
-    run_linux_launcher "$root" "$root/record.$n" -- "${cases[i]}"
-    expect_eq "exit status for [${cases[i]}]" 0 "$launcher_status"
-    expect_eq "windows shown for [${cases[i]}]" 0 "$windows_mapped"
-    expect_projector_started "[${cases[i]}]" "$root/record.$n" "$projector" "${cases[i + 1]}"
+    run_installed "$HOME/accepted.$n" -- "${accepted[i]}"
+    expect_eq "exit status for [${accepted[i]}]" 0 "$launcher_status"
+    expect_projector_started "[${accepted[i]}]" "$HOME/accepted.$n" "$projector" "${accepted[i + 1]}"
   done
-  expect_no_launcher_left "accepted links" "$root"
+  # Through the link in bin, which names the same executable.
+  program="$prefix/bin/velquarin-launcher" run_installed "$HOME/through-bin" -- "$GAME_LINK"
+  expect_projector_started "through bin/" "$HOME/through-bin" "$projector" "$GAME"
+
+  local rejected=(
+    "velquarin-local://launch?target=http%3A%2F%2F$S%2Fspacemap%2Fpreloader.swf"
+    "$GAME_LINK&target=https%3A%2F%2F$S%2Fspacemap%2Fpreloader.swf"
+    "velquarin-local://launch?target=https%3A%2F%2Fevil.example%2Fspacemap%2Fpreloader.swf"
+    "$GAME_LINK"$'\xff'
+    "$GAME"
+    ""
+  )
+  local link
+  n=0
+  for link in "${rejected[@]}"; do
+    n=$((n + 1))
+    run_installed "$HOME/rejected.$n" -- "$link"
+    expect_eq "exit status for [$link]" 0 "$launcher_status"
+    ((launcher_ms < 1500)) || fail "[$link]: ended only $launcher_ms ms after start"
+    expect_no_projector_started "[$link]" "$HOME/rejected.$n"
+    [[ -s "$HOME/rejected.$n.err" ]] && fail "[$link]: said $(cat "$HOME/rejected.$n.err")"
+  done
+  run_installed "$HOME/no-link" --
+  expect_eq "exit status without a link" 0 "$launcher_status"
+  ((launcher_ms < 1500)) || fail "without a link: ended only $launcher_ms ms after start"
+  expect_no_projector_started "no link" "$HOME/no-link"
+
+  local written
+  written="$(home_files | grep -v -e '^accepted\.' -e '^rejected\.' -e '^through-bin' -e '^no-link')"
+  expect_eq "files the launcher wrote" ".local/state/velquarin/projector.log" "$written"
 }
 
-# `cmake --install` lays the bundle out as <prefix>/lib/velquarin/launcher/VelquarinLauncher.app with
-# a scheme handler entry whose Exec line starts the installed executable, which then finds the
-# projector at <prefix>/lib/velquarin/player/flashplayer. The prefix holds a space, so Exec is
-# quoted; the link goes in for %u as one argument, as a desktop hands it over.
-case_installed_desktop_entry() {
-  local prefix entry exec_line program projector
-  prefix="$(mktemp -d)/install root"
-  cmake --install "$VELQUARIN_E2E_BUILD_DIR" --prefix "$prefix" >/dev/null || {
-    fail "cmake --install into $prefix failed"
-    finish
-  }
-  [[ -x "$prefix/lib/velquarin/launcher/$APP_NAME.app/$APP_NAME" ]] || fail "no installed executable"
-  [[ -f "$prefix/lib/velquarin/launcher/$APP_NAME.app/Resources/Info-gnustep.plist" ]] ||
-    fail "no Info-gnustep.plist in the installed bundle"
-  entry="$prefix/share/applications/velquarin-launcher.desktop"
-  [[ -f "$entry" ]] || { fail "no $entry"; finish; }
-  grep -qxF "MimeType=x-scheme-handler/velquarin-local;" "$entry" || fail "the entry claims no scheme"
-
-  exec_line="$(sed -n 's/^Exec=//p' "$entry")"
-  expect_eq "Exec line" "\"$prefix/lib/velquarin/launcher/$APP_NAME.app/$APP_NAME\" %u" "$exec_line"
-  program="${exec_line% %u}"
-  program="${program#\"}" && program="${program%\"}"
-
-  projector="$prefix/lib/velquarin/player/flashplayer"
-  add_recording_projector "$projector"
-  VELQUARIN_PROJECTOR_RECORD="$prefix/record" VELQUARIN_PROJECTOR_FACTS="$prefix/record.facts" \
-    timeout -s KILL "$RUN_LIMIT" "$program" "$GAME_LINK" </dev/null
-  expect_eq "exit status" 0 "$?"
-  expect_projector_started "installed launcher" "$prefix/record" "$projector" "$GAME"
-}
-
-# The installed entry registered as the scheme's handler the way the README says, in this
-# sandbox's home: xdg-open on a link starts the projector in <prefix>/lib/velquarin/player. The
-# desktop is xdg-open's generic one, so no session of the real user's is asked.
+# The installed entry as the scheme's handler: xdg-open on a link starts the projector. Without a
+# desktop environment xdg-open runs the first word of Exec itself, so the path must be plain; with
+# one (GNOME here: gio open) the entry's quoting is read, and a prefix with a space, a dollar sign
+# and a quote works.
 case_xdg_open() {
-  local tool
-  for tool in xdg-open xdg-mime update-desktop-database; do
-    command -v "$tool" >/dev/null || { fail "$tool is missing (xdg-utils, desktop-file-utils)"; finish; }
+  export XDG_CONFIG_HOME="$HOME/.config"
+  local desktop plain="$HOME/.local" special
+  special="$(mktemp -d)/my \$prefix \"q\""
+  for desktop in X-Generic GNOME; do
+    local where="$plain"
+    [[ "$desktop" == GNOME ]] && where="$special"
+    install_launcher "$where"
+    add_recording_projector "$projector"
+    # What the package's trigger (or the README's step for cmake --install) does.
+    update-desktop-database "$where/share/applications" || fail "update-desktop-database failed"
+    local record="$HOME/record.$desktop"
+    XDG_CURRENT_DESKTOP="$desktop" XDG_DATA_HOME="$where/share" XDG_DATA_DIRS="$where/share" \
+      VELQUARIN_PROJECTOR_RECORD="$record" VELQUARIN_PROJECTOR_FACTS="$record.facts" \
+      timeout -s KILL "$RUN_LIMIT" xdg-open "$GAME_LINK%3Flang%3Dpt-BR%26sid%3Da%252Bb" </dev/null
+    expect_eq "xdg-open's exit status on $desktop" 0 "$?"
+    expect_projector_started "xdg-open on $desktop" "$record" "$projector" "$GAME?lang=pt-BR&sid=a%2Bb"
   done
-  export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config"
-  export XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_DIRS="$HOME/.local/share" XDG_CURRENT_DESKTOP=X-Generic
-  unset DBUS_SESSION_BUS_ADDRESS BROWSER DESKTOP_SESSION
-  local prefix="$HOME/.local" record="$HOME/record" projector
-  cmake --install "$VELQUARIN_E2E_BUILD_DIR" --prefix "$prefix" >/dev/null || {
-    fail "cmake --install into $prefix failed"
-    finish
-  }
-  projector="$prefix/lib/velquarin/player/flashplayer"
-  add_recording_projector "$projector"
-  update-desktop-database "$XDG_DATA_HOME/applications" || fail "update-desktop-database failed"
-  xdg-mime default velquarin-launcher.desktop x-scheme-handler/velquarin-local
-  expect_eq "handler" velquarin-launcher.desktop "$(xdg-mime query default x-scheme-handler/velquarin-local)"
-
-  VELQUARIN_PROJECTOR_RECORD="$record" VELQUARIN_PROJECTOR_FACTS="$record.facts" \
-    timeout -s KILL "$RUN_LIMIT" xdg-open "$GAME_LINK%3Flang%3Dpt-BR%26sid%3Da%252Bb" </dev/null
-  expect_eq "xdg-open's exit status" 0 "$?"
-  expect_projector_started "xdg-open" "$record" "$projector" "$GAME?lang=pt-BR&sid=a%2Bb"
 }
 
-# The remembered projector comes before R/player/flashplayer; one that is gone is passed over
-# silently and stays stored.
+# The remembered pick in launcher.conf comes before <prefix>/lib/velquarin/player; one that is
+# gone is passed over silently and stays remembered.
 case_remembered_projector() {
-  local root remembered gone
-  root="$(make_layout)"
-  add_recording_projector "$root/player/flashplayer"
-  remembered="$root/meus jogos/outro projector"
+  install_launcher "$(mktemp -d)/prefix"
+  add_recording_projector "$projector"
+  local remembered="$HOME/meus jogos/outro\\projector"
   add_recording_projector "$remembered"
-
-  remember_projector "$remembered"
-  run_linux_launcher "$root" "$root/record.1" -- "$GAME_LINK"
-  expect_eq "windows shown" 0 "$windows_mapped"
-  expect_projector_started "remembered projector" "$root/record.1" "$remembered" "$GAME"
-
-  gone="$root/gone/flashplayer"
-  remember_projector "$gone"
-  run_linux_launcher "$root" "$root/record.2" -- "$GAME_LINK"
-  expect_eq "windows shown" 0 "$windows_mapped"
-  expect_projector_started "remembered projector gone" "$root/record.2" "$root/player/flashplayer" "$GAME"
-  expect_eq "stored projector after a run that passed it over" "$gone" "$(stored_projector)"
-  expect_no_launcher_left "remembered projector" "$root"
-}
-
-# Ends a launcher that a case gave up on; a modal panel ignores SIGTERM.
-abandon_launcher() {
-  pkill -KILL -P "$launcher_pid"
-  wait_launcher
-}
-
-# Waits for a message box and dismisses it with Return; false if none came.
-dismiss_alert() { # WHAT
-  local alert
-  alert="$(wait_for_window "$ALERT_TITLE" "$FLASH_NOT_FOUND_WAIT")" || {
-    fail "$1: no message box; visible: $(visible_window_titles | paste -sd '|')"
-    abandon_launcher
-    return 1
-  }
-  kill -0 "$launcher_pid" 2>/dev/null || fail "$1: the launcher did not wait for the message box"
-  xdotool windowfocus --sync "$alert" key Return
-  wait_launcher
-}
-
-# A projector that is found but cannot be run (not executable, or a folder the user once picked
-# on another profile) ends in the message box with the reason, then the launcher ends.
-case_failed_start() {
-  local root
-  root="$(make_layout)"
-  add_recording_projector "$root/player/flashplayer" 644
-
-  start_linux_launcher "$root" "$root/record.1" -- "$GAME_LINK"
-  dismiss_alert "not executable" || finish
+  mkdir -p "$(dirname "$CONF")"
+  printf '# mine\nFlashProjectorPath=%s\n' "${remembered//\\/\\\\}" >"$CONF"
+  run_installed "$HOME/record.1" -- "$GAME_LINK"
   expect_eq "exit status" 0 "$launcher_status"
-  expect_no_projector_started "not executable" "$root/record.1"
+  expect_projector_started "remembered projector" "$HOME/record.1" "$remembered" "$GAME"
 
-  mkdir -p "$root/a folder"
-  remember_projector "$root/a folder"
-  start_linux_launcher "$root" "$root/record.2" -- "$GAME_LINK"
-  dismiss_alert "a folder" || finish
-  expect_eq "exit status" 0 "$launcher_status"
-  expect_no_projector_started "a folder" "$root/record.2"
-  expect_no_launcher_left "failed start" "$root"
+  printf '# mine\nFlashProjectorPath=%s\n' "$HOME/gone/flashplayer" >"$CONF"
+  run_installed "$HOME/record.2" -- "$GAME_LINK"
+  expect_projector_started "remembered projector gone" "$HOME/record.2" "$projector" "$GAME"
+  expect_eq "launcher.conf after a run that passed it over" \
+    "# mine"$'\n'"FlashProjectorPath=$HOME/gone/flashplayer" "$(cat "$CONF")"
 }
 
-# Types an absolute path into the open picker and confirms it. GNUstep's panel takes a typed path
-# one name at a time: Return opens a folder and, on a file, confirms the pick.
-pick_path() { # PICKER PATH
-  local name first=1
-  xdotool windowfocus --sync "$1"
-  local IFS=/
-  for name in ${2#/}; do
-    if ((first)); then
-      xdotool type --delay 30 "/$name"
-      first=0
-    else
-      xdotool type --delay 30 "$name"
-    fi
-    sleep 0.3
-    xdotool key Return
-    sleep 0.3
-  done
+# With no display a projector that ends badly at once is reported on standard error with the last
+# line of its log, and the launcher ends with 1; nothing is stored.
+case_failure_without_display() {
+  install_launcher "$(mktemp -d)/prefix"
+  add_recording_projector "$projector"
+  run_installed "$HOME/record" "VELQUARIN_PROJECTOR_FAIL=flashplayer: wrong ELF class: ELFCLASS32" \
+    -- "$GAME_LINK"
+  expect_eq "exit status" 1 "$launcher_status"
+  expect_eq "standard error" "$CANNOT_OPEN"$'\n'"flashplayer: wrong ELF class: ELFCLASS32" \
+    "$(cat "$HOME/record.err")"
+  expect_eq "the log" "flashplayer: wrong ELF class: ELFCLASS32"$'\n'$'  \t' "$(cat "$LOG")"
+  [[ -e "$CONF" ]] && fail "something was stored: $(cat "$CONF")"
+
+  # Nothing anywhere: the picker cannot be shown, and the box says so on standard error.
+  rm "$projector"
+  rm -rf "$HOME/.local"
+  run_installed "$HOME/record.none" -- "$GAME_LINK"
+  expect_eq "exit status without a projector" 1 "$launcher_status"
+  expect_eq "standard error without a projector" "$NOT_FOUND"$'\n'"$NOT_FOUND_ADVICE" \
+    "$(cat "$HOME/record.none.err")"
+  local written
+  written="$(home_files | grep -v '^record')"
+  expect_eq "files the launcher wrote" "" "$written"
 }
 
-# Picks PATH in the picker of a launcher started on the game link; false if no picker came.
-start_and_pick() { # ROOT RECORD PATH
-  start_linux_launcher "$1" "$2" -- "$GAME_LINK"
-  local picker
-  picker="$(wait_for_window "$PICKER_TITLE")" || {
-    fail "no window titled \"$PICKER_TITLE\" appeared"
-    abandon_launcher
-    return 1
-  }
-  pick_path "$picker" "$3"
-}
-
-# With no projector anywhere the picker asks. A file that is not executable is refused (the user
-# hears that none was found) and not stored; an executable one is started at once and stored, and
-# the next run uses it without asking.
-case_picked_projector() {
-  skip_if_system_linux_projector
-  local root refused picked stored
-  root="$(make_layout)"
-  refused="$HOME/Jogos/leia-me.txt"
-  picked="$HOME/Jogos/Flash Player/flashplayer"
-  add_recording_projector "$refused" 644
-  add_recording_projector "$picked"
-
-  start_and_pick "$root" "$root/record.1" "$refused" || finish
-  dismiss_alert "refused pick" || finish
-  expect_eq "exit status" 0 "$launcher_status"
-  stored="$(stored_projector)" && fail "a refused pick stored [$stored]"
-  expect_no_projector_started "refused pick" "$root/record.1"
-
-  start_and_pick "$root" "$root/record.2" "$picked" || finish
-  wait_launcher
-  expect_eq "exit status" 0 "$launcher_status"
-  expect_projector_started "picked projector" "$root/record.2" "$picked" "$GAME"
-  expect_eq "stored projector" "$picked" "$(stored_projector)"
-
-  run_linux_launcher "$root" "$root/record.3" -- "$GAME_LINK"
-  expect_eq "exit status of the next run" 0 "$launcher_status"
-  expect_eq "windows shown in the next run" 0 "$windows_mapped"
-  expect_projector_started "next run" "$root/record.3" "$picked" "$GAME"
-  expect_no_launcher_left "picked projector" "$root"
-}
-
-process_state() { awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null; }
-
-# Started from a terminal, the projector runs on after the launcher has ended, and after the
-# terminal is gone: a terminal emulator that closes hangs up its session (SIGHUP to the shell and
-# its foreground group), and what is left of that group is killed as a desktop would.
-case_projector_outlives_launcher() {
-  local root record shell_pid shell_sid terminal_pid projector_pid state
-  root="$(make_layout)" && record="$root/record"
-  add_recording_projector "$root/player/flashplayer"
-  # script(1) runs the shell in a new session on a pseudo-terminal: its controlling terminal. The
-  # command expands in that shell, from the variables given to it.
+# Started from a terminal, the projector runs on after the launcher has ended and after the
+# terminal is gone: a terminal emulator that closes hangs up its session, and what is left of that
+# session's first group is killed, as a desktop would.
+case_projector_outlives_terminal() {
+  install_launcher "$(mktemp -d)/prefix"
+  add_recording_projector "$projector"
+  local record="$HOME/record" shell_pid shell_sid terminal_pid projector_pid state
+  # script(1) runs the shell in a new session on a pseudo-terminal. The command expands in that
+  # shell, from the variables given to it.
   # shellcheck disable=SC2016
-  LAUNCHER="$root/F/$APP_NAME.app/$APP_NAME" LINK="$GAME_LINK" SHELL_PID_FILE="$root/shell.pid" \
+  LAUNCHER="$program" LINK="$GAME_LINK" SHELL_PID_FILE="$HOME/shell.pid" \
     VELQUARIN_PROJECTOR_RECORD="$record" VELQUARIN_PROJECTOR_FACTS="$record.facts" \
     VELQUARIN_PROJECTOR_LINGER=60 \
     script -qec 'echo $$ >"$SHELL_PID_FILE"; "$LAUNCHER" "$LINK"; echo "launcher $?"; sleep 60' \
-    /dev/null </dev/null >"$root/terminal.log" 2>&1 &
+    /dev/null </dev/null >"$HOME/terminal.log" 2>&1 &
   terminal_pid=$!
 
   read_record "$record"
   read_facts "$record" || { fail "the projector did not start"; kill -KILL "$terminal_pid"; finish; }
   projector_pid="${facts[pid]}"
   lingering+=("$projector_pid")
+  # The launcher watches a projector that keeps running for about two seconds.
   for _ in $(seq 100); do
-    grep -q "^launcher " "$root/terminal.log" && break
+    grep -q "^launcher " "$HOME/terminal.log" && break
     sleep 0.1
   done
-  grep -q "^launcher 0" "$root/terminal.log" ||
-    fail "the launcher did not end with 0 in the terminal: $(tr -d '\r' <"$root/terminal.log")"
-  expect_no_launcher_left "in a terminal" "$root"
+  grep -q "^launcher 0" "$HOME/terminal.log" ||
+    fail "the launcher did not end with 0 in the terminal: $(tr -d '\r' <"$HOME/terminal.log")"
   [[ "$(process_state "$projector_pid")" =~ ^[RSD]$ ]] ||
-    fail "the projector is not running after the launcher ended: state $(process_state "$projector_pid")"
+    fail "the projector is not running after the launcher ended"
 
-  shell_pid="$(cat "$root/shell.pid")"
+  shell_pid="$(cat "$HOME/shell.pid")"
   shell_sid="$(ps -o sid= -p "$shell_pid" | tr -d ' ')"
-  [[ -n "$shell_sid" ]] || fail "no session for the terminal's shell $shell_pid"
   [[ "$(ps -o sid= -p "$projector_pid" | tr -d ' ')" != "$shell_sid" ]] ||
     fail "the projector is in the terminal's session $shell_sid"
-
-  kill -KILL "$terminal_pid" # the terminal window closes: its pseudo-terminal hangs up
+  kill -KILL "$terminal_pid"
   wait "$terminal_pid" 2>/dev/null
   sleep 0.5
-  kill -KILL -- "-$shell_sid" 2>/dev/null # whatever is left of the session's first group
+  kill -KILL -- "-$shell_sid" 2>/dev/null
   sleep 1
   state="$(process_state "$projector_pid")"
   [[ "$state" =~ ^[RSD]$ ]] || fail "the projector did not outlive its terminal: state [$state]"
-  state="$(process_state "$shell_pid")"
-  [[ -z "$state" || "$state" == Z ]] || fail "the terminal's shell $shell_pid is still there"
 }
 
-# No bytes crash the launcher. A link that is not UTF-8 ends it at once and silently, like any
-# rejected link, even where the rest of the link would pass; such bytes in an ignored argument or
-# in the environment change nothing else: the projector starts, and gets every variable, each
-# ill-formed byte as U+FFFD.
-case_ill_formed_utf8() {
-  local root projector link n=0
-  root="$(make_layout)"
-  projector="$root/player/flashplayer"
+process_state() { awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null; }
+
+# Bytes that are not UTF-8 reach the projector as they are, in ignored arguments and in the
+# environment alike: no toolkit reads them on the way.
+case_bytes_pass_unchanged() {
+  install_launcher "$(mktemp -d)/prefix"
   add_recording_projector "$projector"
-
-  local links=(
-    $'\xff'
-    "velquarin-local://launch?target=https%3A%2F%2F$S%2Fspacemap%2Fpreloader.swf"$'\xc3'
-    "$GAME_LINK&x="$'\xed\xa0\x80'
-    "$GAME_LINK&x="$'caf\xe9'
-  )
-  for link in "${links[@]}"; do
-    n=$((n + 1))
-    run_linux_launcher "$root" "$root/link.$n" -- "$link" "$GAME_LINK"
-    expect_eq "exit status for link $n" 0 "$launcher_status"
-    ((launcher_ms < 1500)) || fail "link $n: ended only $launcher_ms ms after start"
-    expect_eq "windows shown for link $n" 0 "$windows_mapped"
-    expect_no_projector_started "link $n" "$root/link.$n"
-    expect_quiet_stderr "link $n" "$root/link.$n"
-  done
-
-  # Checked before anything else: no display is needed to end.
-  local status
-  env -u DISPLAY timeout -s KILL "$RUN_LIMIT" "$root/F/$APP_NAME.app/$APP_NAME" $'\xff' \
-    </dev/null 2>"$root/no-display.err"
-  status=$?
-  expect_eq "exit status for a link that is not UTF-8 without a display" 0 "$status"
-  expect_quiet_stderr "without a display" "$root/no-display"
-
-  run_linux_launcher "$root" "$root/ignored.1" -- "$GAME_LINK" $'\xff' $'-x\xfe'
-  expect_eq "exit status with an ignored argument" 0 "$launcher_status"
-  expect_projector_started "ignored argument" "$root/ignored.1" "$projector" "$GAME"
-  expect_quiet_stderr "ignored argument" "$root/ignored.1"
-
-  # A switch's value is still a value: the link after it is the one.
-  run_linux_launcher "$root" "$root/ignored.2" -- -NSDebugSomething $'\xff\xfe' "$GAME_LINK"
-  expect_eq "exit status with a switch's value" 0 "$launcher_status"
-  expect_projector_started "switch's value" "$root/ignored.2" "$projector" "$GAME"
-  expect_quiet_stderr "switch's value" "$root/ignored.2"
-
-  run_linux_launcher "$root" "$root/environment" \
-    $'VELQUARIN_E2E_BAD=caf\xe9 \xff!' $'VELQUARIN_E2E_\xffNAME=1' "VELQUARIN_E2E_GOOD=ação" \
-    -- "$GAME_LINK"
-  expect_eq "exit status with ill-formed variables" 0 "$launcher_status"
-  expect_projector_started "ill-formed variables" "$root/environment" "$projector" "$GAME"
-  expect_quiet_stderr "ill-formed variables" "$root/environment"
-  local entry bad="" name="" good=""
+  run_installed "$HOME/record" $'VELQUARIN_E2E_BAD=caf\xe9 \xff!' "VELQUARIN_E2E_GOOD=ação" \
+    -- "$GAME_LINK" $'\xff' $'-x\xfe'
+  expect_eq "exit status" 0 "$launcher_status"
+  expect_projector_started "ill-formed bytes around" "$HOME/record" "$projector" "$GAME"
+  local entry bad="" good=""
   for entry in "${env_entries[@]}"; do
     case "$entry" in
       VELQUARIN_E2E_BAD=*) bad="$entry" ;;
-      VELQUARIN_E2E_*NAME=*) name="$entry" ;;
       VELQUARIN_E2E_GOOD=*) good="$entry" ;;
     esac
   done
-  expect_eq "repaired value" $'VELQUARIN_E2E_BAD=caf\uFFFD \uFFFD!' "$bad"
-  expect_eq "repaired name" $'VELQUARIN_E2E_\uFFFDNAME=1' "$name"
+  expect_eq "ill-formed variable" $'VELQUARIN_E2E_BAD=caf\xe9 \xff!' "$bad"
   expect_eq "well-formed variable" "VELQUARIN_E2E_GOOD=ação" "$good"
-  expect_no_launcher_left "ill-formed UTF-8" "$root"
+}
+
+# scripts/uninstall-linux with the manifest of an install: every installed file goes, and the
+# launcher's own folders; the projector put beside it, the user's settings and other handlers'
+# defaults stay; the scheme has no handler left.
+case_uninstall() {
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+  export XDG_DATA_DIRS="$HOME/.local/share" XDG_CURRENT_DESKTOP=X-Generic
+  install_launcher "$HOME/.local"
+  local manifest="$HOME/install_manifest.txt"
+  cp "$VELQUARIN_E2E_BUILD_DIR/install_manifest.txt" "$manifest"
+  # Another case's install may have written the build's manifest meanwhile.
+  grep -qv "^$prefix/" "$manifest" && skip "the build's manifest is another install's"
+  add_recording_projector "$projector"
+  update-desktop-database "$prefix/share/applications"
+  xdg-mime default velquarin-launcher.desktop x-scheme-handler/velquarin-local
+  xdg-mime default other.desktop x-scheme-handler/other
+  mkdir -p "$(dirname "$CONF")" && echo "FlashProjectorPath=$projector" >"$CONF"
+
+  "$VELQUARIN_E2E_SOURCE_DIR/scripts/uninstall-linux" "$manifest" >"$HOME/uninstall.log" ||
+    fail "uninstall-linux failed: $(cat "$HOME/uninstall.log")"
+  local file
+  while IFS= read -r file; do
+    [[ -e "$file" || -L "$file" ]] && fail "still there: $file"
+  done <"$manifest"
+  [[ -e "$prefix/lib/velquarin/launcher" ]] && fail "the launcher's folder is still there"
+  [[ -x "$projector" ]] || fail "the projector beside it was removed"
+  expect_eq "launcher.conf" "FlashProjectorPath=$projector" "$(cat "$CONF")"
+  grep -q velquarin "$XDG_CONFIG_HOME/mimeapps.list" && fail "still the user's default: $(cat "$XDG_CONFIG_HOME/mimeapps.list")"
+  grep -qs velquarin "$prefix/share/applications/mimeinfo.cache" && fail "still in the desktop database"
+  grep -q "^x-scheme-handler/other=other.desktop" "$XDG_CONFIG_HOME/mimeapps.list" ||
+    fail "another scheme's default went: $(cat "$XDG_CONFIG_HOME/mimeapps.list")"
+  [[ -d "$prefix/bin" ]] || fail "a shared folder went: $prefix/bin"
+}
+
+# --- On a display -------------------------------------------------------------------------------
+
+# A desktop account as the gui_ cases want it: the picker opens in Downloads, as the user's folders
+# file names it, and GTK draws no focus rings, which come and go with keys pressed before a box is
+# captured and would make two drawings of one box differ.
+set_up_desktop() {
+  mkdir -p "$HOME/Downloads" "$HOME/.config/gtk-3.0"
+  echo "XDG_DOWNLOAD_DIR=\"\$HOME/Downloads\"" >"$HOME/.config/user-dirs.dirs"
+  echo "* { outline-style: none; }" >"$HOME/.config/gtk-3.0/gtk.css"
+}
+
+# Ends a launcher that a case gave up on; a modal dialog may ignore SIGTERM.
+abandon_launcher() {
+  kill -KILL "$launcher_pid" 2>/dev/null
+  pkill -KILL -P "$launcher_pid" 2>/dev/null
+  wait_installed
+}
+
+# wait_box WHAT: the id of the launcher's box once it is up; fails the case otherwise.
+wait_box() {
+  local id
+  id="$(wait_for_window "$BOX_TITLE" 15)" || {
+    fail "$1: no box; visible: $(visible_window_titles | paste -sd '|')"
+    abandon_launcher
+    finish
+  }
+  echo "$id"
+}
+
+# expect_box WHAT ID MESSAGE INFORMATIVE BUTTON...: the box shows exactly what the UI module
+# draws for these texts and buttons, pixel for pixel (the probe draws it beside).
+expect_box() {
+  local what="$1" id="$2"
+  shift 2
+  local probe_pid probe_id
+  capture_window_focused "$id" "$HOME/box.png" || { fail "$what: the box could not be captured"; return; }
+  "$VELQUARIN_E2E_UI_PROBE" "$VELQUARIN_E2E_UI_MODULE" "$@" >/dev/null 2>&1 </dev/null &
+  probe_pid=$!
+  for _ in $(seq 100); do
+    probe_id="$(xdotool search --onlyvisible --name "^$BOX_TITLE\$" 2>/dev/null | grep -vx "$id" | head -n 1)"
+    [[ -n "$probe_id" ]] && break
+    sleep 0.1
+  done
+  if [[ -z "$probe_id" ]] || ! capture_window_focused "$probe_id" "$HOME/expected.png"; then
+    fail "$what: the probe's box did not come up"
+  elif ! same_image "$HOME/box.png" "$HOME/expected.png"; then
+    if [[ -n "${VELQUARIN_E2E_KEEP:-}" ]]; then
+      cp "$HOME/box.png" "$VELQUARIN_E2E_KEEP/$what.png"
+      cp "$HOME/expected.png" "$VELQUARIN_E2E_KEEP/$what.expected.png"
+    fi
+    fail "$what: the box is not the one with [$*]"
+  fi
+  kill -KILL "$probe_pid" 2>/dev/null
+  wait "$probe_pid" 2>/dev/null
+}
+
+capture_window_focused() { # ID FILE
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  sleep 0.3
+  capture_window "$1" "$2"
+}
+
+press() { # ID KEY...: keys typed into the window
+  local id="$1"
+  shift
+  xdotool windowfocus --sync "$id" 2>/dev/null
+  xdotool key --delay 100 "$@"
+}
+
+# pick_typed PATH: types the path into the open picker (ctrl+L) and confirms it.
+pick_typed() {
+  local picker
+  picker="$(wait_for_window "Selecione seu Flash Player Projector" 15)" || {
+    fail "no picker; visible: $(visible_window_titles | paste -sd '|')"
+    abandon_launcher
+    finish
+  }
+  press "$picker" ctrl+l
+  sleep 0.3
+  xdotool type --delay 20 "$1"
+  sleep 0.5
+  xdotool key Return
+}
+
+# A remembered projector that fails at once: the box shows its log's last line and offers another
+# pick; the one picked (a path typed into the picker) starts on the same target and is remembered.
+case_gui_failure_and_another_pick() {
+  set_up_desktop
+  install_launcher "$(mktemp -d)/prefix"
+  local broken="$HOME/velho/flashplayer" other="$HOME/Downloads/flash player/flashplayer"
+  local failure="velho/flashplayer: error while loading shared libraries: libgtk-x11-2.0.so.0"
+  # A projector that fails, whatever it is asked to do.
+  mkdir -p "$(dirname "$broken")"
+  printf '#!/bin/sh\necho "%s" >&2\nexit 127\n' "$failure" >"$broken"
+  chmod 755 "$broken"
+  add_recording_projector "$other"
+  mkdir -p "$(dirname "$CONF")"
+  printf 'FlashProjectorPath=%s\n' "$broken" >"$CONF"
+
+  start_installed "$HOME/record" -- "$GAME_LINK"
+  local box
+  box="$(wait_box "failure")"
+  expect_eq "the log" "$failure" "$(cat "$LOG")"
+  expect_box failure "$box" "$CANNOT_OPEN" "$failure" "OK" "Escolher outro…"
+  press "$box" Tab Return
+  pick_typed "$other"
+  wait_installed
+  expect_eq "exit status" 0 "$launcher_status"
+  expect_projector_started "another pick" "$HOME/record" "$other" "$GAME" after-ui
+  expect_eq "launcher.conf" "FlashProjectorPath=$other" "$(cat "$CONF")"
+  expect_eq "the log of the last start" "" "$(cat "$LOG")"
+
+  # OK ends it, and what was remembered stays.
+  printf 'FlashProjectorPath=%s\n' "$broken" >"$CONF"
+  start_installed "$HOME/record.ok" -- "$GAME_LINK"
+  box="$(wait_box "failure again")"
+  press "$box" Return
+  wait_installed
+  expect_eq "exit status after OK" 0 "$launcher_status"
+  expect_eq "launcher.conf after OK" "FlashProjectorPath=$broken" "$(cat "$CONF")"
+  expect_no_projector_started "OK" "$HOME/record.ok"
+}
+
+# With no projector anywhere the picker asks. A picked file without the execute bit (as a browser
+# saves a download) brings the question; Cancelar stores nothing and says none was found,
+# Permitir adds the owner's execute bit alone, starts it and remembers it.
+case_gui_execute_bit_question() {
+  [[ -e /usr/local/bin/flashplayer || -e /usr/bin/flashplayer ]] &&
+    skip "a projector is installed on this machine, so the launcher would never ask"
+  set_up_desktop
+  install_launcher "$(mktemp -d)/prefix"
+  local downloaded="$HOME/Downloads/flashplayer"
+  add_recording_projector "$downloaded" 640
+
+  start_installed "$HOME/record.cancel" -- "$GAME_LINK"
+  pick_typed "$downloaded"
+  local box
+  box="$(wait_box "question")"
+  expect_box question "$box" "$NOT_RUNNABLE" "$ALLOW_QUESTION" "Permitir" "Cancelar"
+  press "$box" Escape
+  box="$(wait_box "nothing found")"
+  expect_box "nothing found" "$box" "$NOT_FOUND" "$NOT_FOUND_ADVICE" "OK"
+  press "$box" Return
+  wait_installed
+  expect_eq "exit status after Cancelar" 0 "$launcher_status"
+  expect_eq "mode after Cancelar" 640 "$(stat -c %a "$downloaded")"
+  [[ -e "$CONF" ]] && fail "Cancelar stored: $(cat "$CONF")"
+  expect_no_projector_started "Cancelar" "$HOME/record.cancel"
+
+  start_installed "$HOME/record.allow" -- "$GAME_LINK"
+  pick_typed "$downloaded"
+  box="$(wait_box "question again")"
+  press "$box" Return
+  wait_installed
+  expect_eq "exit status after Permitir" 0 "$launcher_status"
+  expect_eq "mode after Permitir" 740 "$(stat -c %a "$downloaded")"
+  expect_projector_started "Permitir" "$HOME/record.allow" "$downloaded" "$GAME" after-ui
+  expect_eq "launcher.conf" "FlashProjectorPath=$downloaded" "$(cat "$CONF")"
 }
 
 if [[ $# -ne 1 ]] || ! declare -F "case_$1" >/dev/null; then
   echo "usage: $0 CASE; cases: $(declare -F | sed -n 's/^declare -f case_//p' | paste -sd ' ')" >&2
   exit 2
 fi
-for tool in xdotool xev defaults script; do
+for tool in cmake script desktop-file-validate update-desktop-database xdg-open ldd; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
-[[ -n "${GNUSTEP_SANDBOX:-}" && -x "${VELQUARIN_E2E_PROJECTOR:-}" ]] || {
-  echo "run me inside tests/support/gnustep-sandbox, with VELQUARIN_E2E_PROJECTOR" >&2
+[[ -n "${DESKTOP_SANDBOX:-}" && -x "${VELQUARIN_E2E_PROJECTOR:-}" ]] || {
+  echo "run me inside tests/support/desktop-sandbox, with VELQUARIN_E2E_PROJECTOR" >&2
   exit 2
 }
 "case_$1"

@@ -4,14 +4,19 @@
 // without it. With VELQUARIN_PROJECTOR_FACTS set it first writes there how it was started, as
 // NUL-ended "key value" fields: "pid", "program" (its argv[0]), "session-leader", "group-leader",
 // "stdin", "stdout", "stderr", "open-files", "ignored-signals", "blocked-signals" (as masks), and
-// "env NAME=VALUE" for each variable. With
-// VELQUARIN_PROJECTOR_LINGER=SECONDS it stays that long after recording, like a running game.
+// "parent-libraries" (the shared objects mapped in the process that started it, by file name, read
+// from /proc/<parent>/maps at once) and "env NAME=VALUE" for each variable. With
+// VELQUARIN_PROJECTOR_LINGER=SECONDS it stays that long after recording, like a running game; with
+// VELQUARIN_PROJECTOR_FAIL=TEXT it writes TEXT and a line of blanks on its standard error after
+// recording and ends with status 3, like a projector that cannot run.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -31,8 +36,23 @@ bool writeAll(int fd, const std::string& bytes) {
 
 std::string field(const std::string& text) { return text + '\0'; }
 
+// What the starter had loaded when this process began: it may have ended a moment later.
+std::string parentLibraries() {
+  std::ifstream maps("/proc/" + std::to_string(getppid()) + "/maps");
+  std::set<std::string> names;
+  for (std::string line; std::getline(maps, line);) {
+    const std::size_t slash = line.rfind('/');
+    if (slash == std::string::npos || line.find(".so", slash) == std::string::npos) continue;
+    names.insert(line.substr(slash + 1));
+  }
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : " ") + name;
+  return text;
+}
+
 // Written whole under another name first, so a reader never sees half of it.
 bool writeFacts(const std::string& path, int argc, char** argv) {
+  const std::string libraries = parentLibraries();
   const velquarin::testing::ProcessFacts facts = velquarin::testing::currentProcessFacts();
   std::string bytes = field("pid " + std::to_string(getpid())) +
                       field(std::string("program ") + (argc > 0 ? argv[0] : "")) +
@@ -42,7 +62,8 @@ bool writeFacts(const std::string& path, int argc, char** argv) {
                       field("stderr " + facts.streams[2]) +
                       field("open-files " + velquarin::testing::joined(facts.openFiles)) +
                       field("ignored-signals " + facts.ignoredSignals) +
-                      field("blocked-signals " + facts.blockedSignals);
+                      field("blocked-signals " + facts.blockedSignals) +
+                      field("parent-libraries " + libraries);
   for (char** entry = environ; *entry != nullptr; ++entry) {
     bytes += field(std::string("env ") + *entry);
   }
@@ -66,6 +87,10 @@ int main(int argc, char** argv) {
   // One write in append mode, so two starts cannot interleave their records.
   const int fd = open(record, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0 || !writeAll(fd, bytes) || close(fd) != 0) return 65;
+  if (const char* failure = std::getenv("VELQUARIN_PROJECTOR_FAIL")) {
+    const std::string text = std::string(failure) + "\n  \t\n";
+    return writeAll(STDERR_FILENO, text) ? 3 : 65;
+  }
   if (const char* linger = std::getenv("VELQUARIN_PROJECTOR_LINGER")) {
     std::this_thread::sleep_for(std::chrono::seconds(std::strtol(linger, nullptr, 10)));
   }

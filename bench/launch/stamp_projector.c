@@ -1,4 +1,4 @@
-// Stands in for /usr/bin/open in the bench build. Notes the moment it starts on CLOCK_MONOTONIC,
+// Stands in for the projector in the launch benchmark. Notes the moment it starts on CLOCK_MONOTONIC,
 // the clock Python's time.monotonic_ns() reads on Linux, and appends one record to the file named
 // by VELQUARIN_BENCH_STAMP: the nanoseconds, the argument count, then every argument, each ended
 // by a NUL byte, so that arguments holding spaces or newlines read back exactly.
@@ -16,12 +16,12 @@ int main(int argc, char** argv) {
   // Before anything else, so the stamp marks the start and not the bookkeeping below.
   struct timespec now;
   if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
-    perror("stamp-open-tool: clock_gettime");
+    perror("stamp-projector: clock_gettime");
     return 70;
   }
   const char* stamp_path = getenv("VELQUARIN_BENCH_STAMP");
   if (stamp_path == NULL || stamp_path[0] == '\0') {
-    (void)fputs("stamp-open-tool: VELQUARIN_BENCH_STAMP is not set; refusing to write anywhere\n",
+    (void)fputs("stamp-projector: VELQUARIN_BENCH_STAMP is not set; refusing to write anywhere\n",
                 stderr);
     return 64;
   }
@@ -46,12 +46,12 @@ int main(int argc, char** argv) {
   // One write on an O_APPEND file, so two starts cannot interleave their records.
   const int fd = open(stamp_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
   if (fd < 0) {
-    (void)fprintf(stderr, "stamp-open-tool: %s: %s\n", stamp_path, strerror(errno));
+    (void)fprintf(stderr, "stamp-projector: %s: %s\n", stamp_path, strerror(errno));
     return 74;
   }
   const ssize_t written = write(fd, record, length);
   if (written < 0 || (size_t)written != length || close(fd) != 0) {
-    (void)fprintf(stderr, "stamp-open-tool: cannot write %s\n", stamp_path);
+    (void)fprintf(stderr, "stamp-projector: cannot write %s\n", stamp_path);
     return 74;
   }
   free(record);

@@ -1,0 +1,128 @@
+// The picker and the message boxes on GTK 3, in a module of their own that the launcher loads
+// only when a person must see something. The only code that includes GTK.
+#include <gtk/gtk.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/linux/ui_module_abi.h"
+
+namespace {
+
+// GTK draws only UTF-8; a projector's log line may hold any bytes.
+class Utf8Text {
+ public:
+  explicit Utf8Text(const char* text) : text_(g_utf8_make_valid(text, -1)) {}
+  ~Utf8Text() { g_free(text_); }
+  Utf8Text(const Utf8Text&) = delete;
+  Utf8Text& operator=(const Utf8Text&) = delete;
+  const char* get() const { return text_; }
+
+ private:
+  gchar* text_;
+};
+
+// A dialog that was destroyed is gone from the screen only once GTK has handled its events; the
+// launcher may then watch a projector for a while without running GTK's loop.
+void finishPendingEvents() {
+  while (gtk_events_pending() != FALSE) (void)gtk_main_iteration();
+}
+
+int openDisplay() {
+  // A desktop's display only: without one GDK would try its HTML5 backend, which makes folders in
+  // the home folder on its way to failing.
+  gdk_set_allowed_backends("wayland,x11");
+  return gtk_init_check(nullptr, nullptr) != FALSE ? 1 : 0;
+}
+
+const char* startingFolder(bool inDownloads) {
+  if (inDownloads) {
+    const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (downloads != nullptr && g_file_test(downloads, G_FILE_TEST_IS_DIR) != FALSE) {
+      return downloads;
+    }
+  }
+  return g_get_home_dir();
+}
+
+int choosePath(const VelquarinUiPicker* picker, char** path) {
+  *path = nullptr;
+  GtkFileChooserNative* native =
+      gtk_file_chooser_native_new(picker->title, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN,
+                                  picker->acceptLabel, picker->cancelLabel);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+  gtk_file_chooser_set_select_multiple(chooser, FALSE);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  // A native chooser takes no message of its own. GTK's own chooser shows an extra widget below
+  // its file list; a desktop portal leaves it out, as GTK documents.
+  if (picker->message[0] != '\0') {
+    GtkWidget* message = gtk_label_new(picker->message);
+    gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
+    gtk_label_set_xalign(GTK_LABEL(message), 0.0F);
+    gtk_file_chooser_set_extra_widget(chooser, message);
+  }
+  if (picker->filterPattern[0] != '\0') {
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, picker->filterName);
+    gtk_file_filter_add_pattern(filter, picker->filterPattern);
+    gtk_file_chooser_add_filter(chooser, filter);
+  }
+  (void)gtk_file_chooser_set_current_folder(chooser,
+                                            startingFolder(picker->startsInDownloadsFolder != 0));
+
+  int chosen = 0;
+  if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(native)) == GTK_RESPONSE_ACCEPT) {
+    *path = gtk_file_chooser_get_filename(chooser);
+    chosen = *path != nullptr ? 1 : 0;
+  }
+  g_object_unref(native);
+  finishPendingEvents();
+  return chosen;
+}
+
+std::size_t showBox(const VelquarinUiBox* box) {
+  const Utf8Text primary(box->primaryText);
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
+                                             GTK_BUTTONS_NONE, "%s", primary.get());
+  gtk_window_set_title(GTK_WINDOW(dialog), box->windowTitle);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  if (box->secondaryText[0] != '\0') {
+    const Utf8Text secondary(box->secondaryText);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", secondary.get());
+  }
+  // Each button answers with its index.
+  for (std::size_t i = 0; i < box->buttonCount; ++i) {
+    (void)gtk_dialog_add_button(GTK_DIALOG(dialog), box->buttons[i], static_cast<gint>(i));
+  }
+  const auto defaultResponse = static_cast<gint>(box->defaultButton);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), defaultResponse);
+  if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), defaultResponse)) {
+    gtk_widget_grab_focus(button);
+  }
+
+  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  finishPendingEvents();
+  // Escape and the window's close button answer GTK_RESPONSE_DELETE_EVENT, below 0.
+  if (response < 0 || static_cast<std::size_t>(response) >= box->buttonCount) {
+    return box->cancelButton;
+  }
+  return static_cast<std::size_t>(response);
+}
+
+void freeText(char* text) { g_free(text); }
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const VelquarinUiFunctions* velquarin_ui_entry(
+    std::uint32_t abiVersion) {
+  static const VelquarinUiFunctions kFunctions = {
+      .abiVersion = VELQUARIN_UI_ABI_VERSION,
+      .open = &openDisplay,
+      .choosePath = &choosePath,
+      .showBox = &showBox,
+      .freeText = &freeText,
+  };
+  return abiVersion == VELQUARIN_UI_ABI_VERSION ? &kFunctions : nullptr;
+}

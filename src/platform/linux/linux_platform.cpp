@@ -1,0 +1,160 @@
+#include "platform/linux/linux_platform.hpp"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "platform/linux/executable_path.hpp"
+#include "platform/linux/private_folders.hpp"
+#include "platform/linux/process_start.hpp"
+#include "platform/linux/xdg_directories.hpp"
+#include "platform/posix/posix_files.hpp"
+
+#ifndef VELQUARIN_UI_MODULE_FILE_NAME
+#error "VELQUARIN_UI_MODULE_FILE_NAME must name the user-interface module's file"
+#endif
+
+namespace velquarin {
+
+namespace {
+
+constexpr const char* kBoxTitle = "Velquarin";
+constexpr const char* kPickerAccept = "Escolher";
+constexpr const char* kPickerCancel = "Cancelar";
+constexpr const char* kOk = "OK";
+constexpr int kShownNothing = 1;
+
+std::string underFolder(const std::string& folder, const char* relative) {
+  return folder.empty() ? std::string() : folder + "/" + relative;
+}
+
+// What the user would have read in the box, for whoever reads the launcher's standard error.
+void printBox(const std::string& messageText, const std::string& informativeText) {
+  (void)std::fprintf(stderr, "%s\n%s\n", messageText.c_str(), informativeText.c_str());
+  (void)std::fflush(stderr);
+}
+
+}  // namespace
+
+LinuxPlatformPaths defaultLinuxPlatformPaths() {
+  LinuxPlatformPaths paths;
+  paths.executable = runningExecutablePath();
+  paths.settingsFile = underFolder(xdg::configHome(), "velquarin/launcher.conf");
+  paths.projectorLog = underFolder(xdg::stateHome(), "velquarin/projector.log");
+  if (!paths.executable.empty()) {
+    paths.uiModule = parentFolder(paths.executable) + "/" VELQUARIN_UI_MODULE_FILE_NAME;
+  }
+  return paths;
+}
+
+LinuxPlatform::LinuxPlatform(std::vector<std::string> arguments, LinuxPlatformPaths paths)
+    : arguments_(std::move(arguments)),
+      paths_(std::move(paths)),
+      settings_(paths_.settingsFile),
+      userInterface_(paths_.uiModule) {}
+
+std::optional<std::string> LinuxPlatform::stringForKey(const std::string& key) {
+  return settings_.stringForKey(key);
+}
+
+void LinuxPlatform::setStringForKey(const std::string& value, const std::string& key) {
+  // A pick that cannot be kept is asked for again next time; this start goes on either way.
+  (void)settings_.setStringForKey(key, value);
+}
+
+std::string LinuxPlatform::bundlePath() {
+  // Never empty: the projectors beside the launcher are looked for relative to it, and a relative
+  // path would be looked for in whatever folder the launcher was started from.
+  return paths_.executable.empty() ? std::string("/") : paths_.executable;
+}
+
+bool LinuxPlatform::fileExistsAtPath(const std::string& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+FileKind LinuxPlatform::fileKindAtPath(const std::string& path) {
+  return posix::fileKindAtPath(path);
+}
+
+bool LinuxPlatform::makeExecutableForOwner(const std::string& path) {
+  return posix::makeExecutableForOwner(path);
+}
+
+const VelquarinUiFunctions* LinuxPlatform::userInterface() {
+  const VelquarinUiFunctions* functions = userInterface_.functions();
+  if (functions == nullptr) application_.setExitStatus(kShownNothing);
+  return functions;
+}
+
+OpenPanelResponse LinuxPlatform::runOpenPanel(const OpenPanelRequest& request) {
+  const VelquarinUiFunctions* ui = userInterface();
+  if (ui == nullptr) return {};
+  // The picker offers files only; one file type at most becomes its filter.
+  const std::string pattern =
+      request.allowedFileTypes.empty() ? std::string() : "*." + request.allowedFileTypes.front();
+  const VelquarinUiPicker picker{
+      .title = request.title.c_str(),
+      .message = request.message.c_str(),
+      .acceptLabel = kPickerAccept,
+      .cancelLabel = kPickerCancel,
+      .filterPattern = pattern.c_str(),
+      .filterName = request.fileTypesName.c_str(),
+      .startsInDownloadsFolder = request.startsInDownloadsFolder ? 1 : 0,
+  };
+  char* path = nullptr;
+  OpenPanelResponse response;
+  if (ui->choosePath(&picker, &path) != 0 && path != nullptr) {
+    response.result = 1;
+    response.paths.emplace_back(path);
+  }
+  if (path != nullptr) ui->freeText(path);
+  return response;
+}
+
+void LinuxPlatform::runAlert(const std::string& messageText, const std::string& informativeText) {
+  (void)runAlertWithButtons({.messageText = messageText,
+                             .informativeText = informativeText,
+                             .buttons = {kOk},
+                             .defaultButton = 0,
+                             .cancelButton = 0});
+}
+
+std::size_t LinuxPlatform::runAlertWithButtons(const AlertRequest& request) {
+  const VelquarinUiFunctions* ui = userInterface();
+  if (ui == nullptr) {
+    printBox(request.messageText, request.informativeText);
+    return request.cancelButton;
+  }
+  std::vector<const char*> buttons;
+  buttons.reserve(request.buttons.size());
+  for (const std::string& button : request.buttons) buttons.push_back(button.c_str());
+  const VelquarinUiBox box{
+      .windowTitle = kBoxTitle,
+      .primaryText = request.messageText.c_str(),
+      .secondaryText = request.informativeText.c_str(),
+      .buttons = buttons.data(),
+      .buttonCount = buttons.size(),
+      .defaultButton = request.defaultButton,
+      .cancelButton = request.cancelButton,
+  };
+  return ui->showBox(&box);
+}
+
+ProcessRun LinuxPlatform::runProcess(const std::string& launchPath,
+                                     const std::vector<std::string>& arguments,
+                                     std::chrono::milliseconds limit) {
+  return startAndWatchProcess(launchPath, arguments, limit, paths_.projectorLog);
+}
+
+std::unique_ptr<PlatformServices> makeLinuxPlatform(int argc, char** argv) {
+  // The watch needs the projector's end: a starter that ignored SIGCHLD would have the kernel
+  // reap it unseen.
+  (void)::signal(SIGCHLD, SIG_DFL);
+  return std::make_unique<LinuxPlatform>(std::vector<std::string>(argv, argv + argc),
+                                         defaultLinuxPlatformPaths());
+}
+
+}  // namespace velquarin

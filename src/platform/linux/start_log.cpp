@@ -1,0 +1,59 @@
+#include "platform/linux/start_log.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/linux/private_folders.hpp"
+
+namespace velquarin {
+
+namespace {
+
+int makeLog(const std::string& path) {
+  if (path.empty() || !makePrivateFolders(parentFolder(path))) return -1;
+  std::string temporary = path + ".XXXXXX";
+  // Read back after the projector ends, so open for reading too; 0600 like every file mkostemp
+  // makes: a projector may log addresses and session tokens.
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    (void)::unlink(temporary.c_str());
+    (void)::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+StartLog::StartLog(const std::string& path) : fd_(makeLog(path)) {
+  if (fd_ < 0) fd_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+}
+
+StartLog::~StartLog() {
+  if (fd_ >= 0) (void)::close(fd_);
+}
+
+std::string StartLog::tail(std::size_t most) const {
+  struct stat status {};
+  if (fd_ < 0 || ::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  const auto size = static_cast<std::size_t>(status.st_size);
+  const std::size_t start = size > most ? size - most : 0;
+  std::string text(size - start, '\0');
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t got =
+        ::pread(fd_, text.data() + done, text.size() - done, static_cast<off_t>(start + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  text.resize(done);
+  return text;
+}
+
+}  // namespace velquarin

@@ -1,0 +1,162 @@
+// The settings file on a real folder: what it keeps, what it forgives, and how it is replaced.
+#include "platform/linux/settings_file.hpp"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scratch_folder.hpp"
+
+namespace velquarin {
+namespace {
+
+namespace fs = std::filesystem;
+using ::velquarin::testing::readFile;
+using ::velquarin::testing::ScratchFolder;
+
+constexpr const char* kKey = "FlashProjectorPath";
+
+class Settings : public ::testing::Test {
+ protected:
+  fs::path path() const { return scratch / "config/velquarin/launcher.conf"; }
+  SettingsFile settings() const { return SettingsFile(path().string()); }
+  void write(const std::string& bytes) const {
+    scratch.file("config/velquarin/launcher.conf", bytes);
+  }
+
+  ScratchFolder scratch;
+};
+
+TEST_F(Settings, ValuesComeBackAsTheyWereWrittenWithDesktopEntryEscapes) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/home/u/flash/flashplayer", "/home/u/flash/flashplayer"},
+      {"/home/u/Meus Jogos/a=b#c;d", "/home/u/Meus Jogos/a=b#c;d"},
+      {"/home/u/back\\slash", "/home/u/back\\\\slash"},
+      {"/home/u/line\nbreak", "/home/u/line\\nbreak"},
+      {"/home/u/carriage\rreturn\r", "/home/u/carriage\\rreturn\\r"},
+      {"/home/u/caf\xe9 \xff", "/home/u/caf\xe9 \xff"},
+      {"", ""},
+  };
+  for (const auto& [value, written] : cases) {
+    SCOPED_TRACE(written);
+    ASSERT_TRUE(settings().setStringForKey(kKey, value));
+    EXPECT_EQ(readFile(path()), std::string(kKey) + "=" + written + "\n");
+    EXPECT_EQ(settings().stringForKey(kKey), value);
+  }
+}
+
+TEST_F(Settings, ReadingTakesEveryDesktopEntryEscapeAndTheLastLineOfTheKey) {
+  write("FlashProjectorPath=/first\nFlashProjectorPath=\\s/a\\tb\\\\c\\nd\\re\n");
+  EXPECT_EQ(settings().stringForKey(kKey), " /a\tb\\c\nd\re");
+  // A file saved with CRLF line ends.
+  write("Other=1\r\nFlashProjectorPath=/crlf/flashplayer\r\n");
+  EXPECT_EQ(settings().stringForKey(kKey), "/crlf/flashplayer");
+  // Another key that starts the same, and text that is no key=value line, are not the key.
+  write("FlashProjectorPathOld=/x\nFlashProjectorPath\n# FlashProjectorPath=/y\n");
+  EXPECT_EQ(settings().stringForKey(kKey), std::nullopt);
+}
+
+TEST_F(Settings, WritingReplacesTheKeysLinesInPlaceAndKeepsEveryOtherLine) {
+  write(
+      "# comentário\nOther=1\nFlashProjectorPath=/old\n\nnot a setting\n"
+      "FlashProjectorPath=/older\nLast=\\x");
+  ASSERT_TRUE(settings().setStringForKey(kKey, "/new"));
+  EXPECT_EQ(readFile(path()),
+            "# comentário\nOther=1\nFlashProjectorPath=/new\n\nnot a setting\nLast=\\x\n");
+
+  write("Other=1\n");
+  ASSERT_TRUE(settings().setStringForKey(kKey, "/new"));
+  EXPECT_EQ(readFile(path()), "Other=1\nFlashProjectorPath=/new\n");
+}
+
+TEST_F(Settings, MissingFileGivesNothingAndIsMadeForTheUserAlone) {
+  EXPECT_EQ(settings().stringForKey(kKey), std::nullopt);
+  ASSERT_TRUE(settings().setStringForKey(kKey, "/p"));
+  EXPECT_EQ(fs::status(path()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(path().parent_path()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(path().parent_path().parent_path()).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::directory_iterator(path().parent_path())->path(), path()) << "no other file";
+}
+
+TEST_F(Settings, MalformedFilesGiveNothing) {
+  const std::vector<std::pair<std::string, std::string>> malformed = {
+      {"an unknown escape", "FlashProjectorPath=/a\\x\n"},
+      {"a backslash at the end", "FlashProjectorPath=/a\\"},
+      {"the last line malformed", "FlashProjectorPath=/good\nFlashProjectorPath=/bad\\q\n"},
+      {"larger than a settings file", "FlashProjectorPath=/a\n" + std::string(2 << 20, '#')},
+  };
+  for (const auto& [what, bytes] : malformed) {
+    SCOPED_TRACE(what);
+    write(bytes);
+    EXPECT_EQ(settings().stringForKey(kKey), std::nullopt);
+  }
+}
+
+TEST_F(Settings, WhatIsNoRegularFileGivesNothingAndIsKept) {
+  fs::create_directories(path());
+  EXPECT_EQ(settings().stringForKey(kKey), std::nullopt) << "a folder";
+  fs::remove(path());
+  ASSERT_EQ(mkfifo(path().c_str(), 0600), 0);
+  EXPECT_EQ(settings().stringForKey(kKey), std::nullopt) << "a FIFO, which must not block";
+  EXPECT_FALSE(settings().setStringForKey(kKey, "/p")) << "a FIFO is not replaced";
+  EXPECT_TRUE(fs::is_fifo(path()));
+
+  EXPECT_EQ(SettingsFile("").stringForKey(kKey), std::nullopt) << "no home folder";
+  EXPECT_FALSE(SettingsFile("").setStringForKey(kKey, "/p"));
+}
+
+TEST_F(Settings, UnreadableFileGivesNothingAndIsNotOverwritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
+  write("FlashProjectorPath=/p\nOther=1\n");
+  fs::permissions(path(), fs::perms::none);
+  EXPECT_EQ(settings().stringForKey(kKey), std::nullopt);
+  EXPECT_FALSE(settings().setStringForKey(kKey, "/new"));
+  fs::permissions(path(), fs::perms::owner_read);
+  EXPECT_EQ(readFile(path()), "FlashProjectorPath=/p\nOther=1\n");
+}
+
+// What a reader holds while the file is replaced stays the old file, whole.
+TEST_F(Settings, ReplacementIsARename) {
+  write("FlashProjectorPath=/old\nOther=1\n");
+  struct stat before {};
+  ASSERT_EQ(stat(path().c_str(), &before), 0);
+  ASSERT_TRUE(settings().setStringForKey(kKey, "/new"));
+  struct stat after {};
+  ASSERT_EQ(stat(path().c_str(), &after), 0);
+  EXPECT_NE(before.st_ino, after.st_ino) << "written in place, not renamed over";
+  EXPECT_EQ(readFile(path()), "FlashProjectorPath=/new\nOther=1\n");
+}
+
+// A write that fails midway: the disk full, here a file size limit, which binds root too.
+TEST_F(Settings, FailedWriteLeavesTheOldFileWhole) {
+  write("FlashProjectorPath=/new\nOther=1\n");
+  const std::string current = readFile(path());
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const bool written = settings().setStringForKey(kKey, "/" + std::string(200, 'x'));
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  (void)std::signal(SIGXFSZ, previousHandler);
+
+  EXPECT_FALSE(written);
+  EXPECT_EQ(readFile(path()), current);
+  EXPECT_EQ(settings().stringForKey(kKey), "/new");
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(path().parent_path())) files.push_back(entry);
+  EXPECT_EQ(files, std::vector<fs::path>{path()}) << "the half-written file was left behind";
+}
+
+}  // namespace
+}  // namespace velquarin
