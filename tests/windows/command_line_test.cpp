@@ -9,8 +9,9 @@
 #include "platform/windows/command_line.hpp"
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include "platform/windows/wide_text.hpp"
 #endif

@@ -6,8 +6,9 @@
 // UTF-8.
 // It then exits with the code in VELQUARIN_PROJECTOR_EXIT or in "<its own path>.exit" (decimal
 // or 0x-hex), or else stays for VELQUARIN_PROJECTOR_LINGER_MS (3000 by default), like a game.
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <fstream>

@@ -1,9 +1,10 @@
 #include "platform/windows/open_dialog.hpp"
 
+#include <windows.h>
+
 #include <knownfolders.h>
 #include <shlobj.h>
 #include <shobjidl.h>
-#include <windows.h>
 
 #include <optional>
 #include <string>

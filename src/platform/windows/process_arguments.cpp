@@ -1,7 +1,8 @@
 #include "platform/windows/process_arguments.hpp"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstddef>
 

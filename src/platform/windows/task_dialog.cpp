@@ -1,7 +1,8 @@
 #include "platform/windows/task_dialog.hpp"
 
-#include <commctrl.h>
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <optional>
 #include <string>
