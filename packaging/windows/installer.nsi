@@ -6,7 +6,8 @@
 ;   %LOCALAPPDATA%\Programs\Velquarin\player\   empty, for a projector
 ; and registers the velquarin-local scheme and an Apps & features entry under HKCU.
 
-Unicode true
+; 64-bit, like the launcher it installs (and Wine here runs 64-bit programs only).
+Target amd64-unicode
 RequestExecutionLevel user
 ManifestDPIAware true
 ManifestSupportedOS Win10

@@ -15,7 +15,7 @@ namespace velquarin::windows {
 namespace {
 
 constexpr const wchar_t* kWindowTitle = L"Velquarin";
-// Away from the common IDs (IDOK, IDCANCEL, ...), so that a cancelled box is told apart.
+// Away from the common IDs (IDOK, IDCANCEL, ...).
 constexpr int kFirstButtonId = 1000;
 
 std::wstring wideOrEmpty(const std::string& text) { return toWide(text).value_or(std::wstring()); }
@@ -36,29 +36,34 @@ std::size_t runTaskDialog(const AlertRequest& request) {
   std::vector<std::wstring> labels;
   for (const std::string& button : request.buttons) labels.push_back(wideOrEmpty(button));
   if (labels.empty()) labels.push_back(L"OK");
-  std::vector<TASKDIALOG_BUTTON> buttons;
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    buttons.push_back({kFirstButtonId + static_cast<int>(i), labels[i].c_str()});
-  }
   const std::size_t last = labels.size() - 1;
   const std::size_t defaultButton = request.defaultButton <= last ? request.defaultButton : 0;
   const std::size_t cancelButton = request.cancelButton <= last ? request.cancelButton : 0;
+  // The cancel button has the ID that Escape, Alt+F4 and the close button send, so that each of
+  // them presses it (Wine's task dialog ignores that ID when no button has it).
+  const auto buttonId = [cancelButton](std::size_t index) {
+    return index == cancelButton ? IDCANCEL : kFirstButtonId + static_cast<int>(index);
+  };
+  std::vector<TASKDIALOG_BUTTON> buttons;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    buttons.push_back({buttonId(i), labels[i].c_str()});
+  }
 
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof(config);
-  // Escape, Alt+F4 and the close button end the box as IDCANCEL, which means the cancel button.
   config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
   config.pszWindowTitle = kWindowTitle;
   config.pszMainInstruction = message.c_str();
   config.pszContent = informative.empty() ? nullptr : informative.c_str();
   config.cButtons = static_cast<UINT>(buttons.size());
   config.pButtons = buttons.data();
-  config.nDefaultButton = kFirstButtonId + static_cast<int>(defaultButton);
+  config.nDefaultButton = buttonId(defaultButton);
 
   int pressed = 0;
   if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, nullptr))) {
     return runMessageBox(message, informative, cancelButton);
   }
+  if (pressed == IDCANCEL) return cancelButton;
   const int index = pressed - kFirstButtonId;
   if (index >= 0 && static_cast<std::size_t>(index) <= last) return static_cast<std::size_t>(index);
   return cancelButton;
