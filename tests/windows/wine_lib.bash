@@ -18,6 +18,12 @@ ensure_prefix() {
     rm -rf "$prefix"
     WINEPREFIX="$prefix" "$WINE" wineboot -i {lock}>&- >/dev/null 2>&1
     WINEPREFIX="$prefix" "$WINESERVER" -w {lock}>&-
+    # Wine links the user's Desktop, Documents, Downloads and the like to the Linux home folder;
+    # what the tests put there stays in the prefix instead.
+    local folder
+    for folder in "$prefix"/drive_c/users/*/*; do
+      if [[ -L "$folder" ]]; then rm "$folder" && mkdir "$folder"; fi
+    done
     touch "$prefix/.velquarin-booted"
   fi
   exec {lock}>&-
