@@ -41,7 +41,6 @@ LOCAL_APP_DATA="$(wine_text cmd /c 'echo %LOCALAPPDATA%')"
 readonly VELQUARIN_DIR_W="$LOCAL_APP_DATA\\Programs\\Velquarin"
 readonly LAUNCHER_DIR_W="$VELQUARIN_DIR_W\\Launcher"
 readonly LAUNCHER_W="$LAUNCHER_DIR_W\\VelquarinLauncher.exe"
-readonly PLAYER_DIR_W="$VELQUARIN_DIR_W\\player"
 VELQUARIN_DIR="$(unix_path "$VELQUARIN_DIR_W")"
 readonly VELQUARIN_DIR LAUNCHER_DIR="$VELQUARIN_DIR/Launcher" PLAYER_DIR="$VELQUARIN_DIR/player"
 
@@ -388,9 +387,9 @@ case_dialog_keys() {
 
 TMPDIR_CASE="$(mktemp -d)"
 trap 'rm -rf "$TMPDIR_CASE"' EXIT
-[[ $# -eq 1 ]] && declare -F "case_$1" >/dev/null || {
+if [[ $# -ne 1 ]] || ! declare -F "case_$1" >/dev/null; then
   echo "usage: windows_e2e.bash CASE (one of: $(declare -F | sed -n 's/^declare -f case_//p' | tr '\n' ' '))" >&2
   exit 64
-}
+fi
 "case_$1"
 echo "PASS: $1"
