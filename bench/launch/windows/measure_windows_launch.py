@@ -108,7 +108,8 @@ def main():
 
     bench = Bench(args)
     # One Wine server for the whole run, as on a desktop where Wine is already up.
-    subprocess.run([os.environ["WINESERVER"], "-p"], check=True)
+    subprocess.run([os.environ["WINESERVER"], "-p"], check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     cases = {
         "launcher": [bench.launcher, bench.link],
         "floor": [bench.floor, bench.projector_w, bench.target],
