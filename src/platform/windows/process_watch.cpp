@@ -1,0 +1,72 @@
+#include "platform/windows/process_watch.hpp"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/windows/command_line.hpp"
+#include "platform/windows/system_message.hpp"
+#include "platform/windows/wide_text.hpp"
+
+namespace velquarin::windows {
+
+namespace {
+
+// "C:\a\b.exe" gives "C:\a", "C:\b.exe" gives "C:\" (a drive's root keeps its separator).
+std::wstring folderOf(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return {};
+  if (separator > 0 && path[separator - 1] == L':') return path.substr(0, separator + 1);
+  return path.substr(0, separator);
+}
+
+ProcessRun launchFailure(DWORD error) {
+  ProcessRun run;
+  run.end = ProcessRun::End::launchFailed;
+  run.launchError = systemMessage(error);
+  return run;
+}
+
+DWORD waitMilliseconds(std::chrono::milliseconds limit) {
+  // INFINITE is a value of its own; anything up to just below it is a real limit.
+  constexpr auto kLongest = std::chrono::milliseconds(INFINITE - 1);
+  return static_cast<DWORD>(std::clamp(limit, std::chrono::milliseconds(0), kLongest).count());
+}
+
+}  // namespace
+
+ProcessRun startAndWatchProcess(const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                std::chrono::milliseconds limit) {
+  // A quote cannot be written inside the quoted program name, and no Windows path holds one.
+  if (program.find('"') != std::string::npos) return launchFailure(ERROR_INVALID_NAME);
+  const std::optional<std::wstring> path = toWide(program);
+  std::optional<std::wstring> commandLine = toWide(buildCommandLine(program, arguments));
+  if (!path || !commandLine) return launchFailure(ERROR_NO_UNICODE_TRANSLATION);
+  const std::wstring folder = folderOf(*path);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (CreateProcessW(path->c_str(), commandLine->data(), nullptr, nullptr, FALSE, 0, nullptr,
+                     folder.empty() ? nullptr : folder.c_str(), &startup, &process) == 0) {
+    return launchFailure(GetLastError());
+  }
+  CloseHandle(process.hThread);
+
+  ProcessRun run;
+  run.end = ProcessRun::End::stillRunning;
+  if (WaitForSingleObject(process.hProcess, waitMilliseconds(limit)) == WAIT_OBJECT_0) {
+    DWORD code = 0;
+    if (GetExitCodeProcess(process.hProcess, &code) != 0) {
+      run.end = ProcessRun::End::exited;
+      run.status = code;
+    }
+  }
+  // It runs on by itself; only our handle goes.
+  CloseHandle(process.hProcess);
+  return run;
+}
+
+}  // namespace velquarin::windows

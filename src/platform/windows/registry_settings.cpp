@@ -1,0 +1,50 @@
+#include "platform/windows/registry_settings.hpp"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "platform/windows/wide_text.hpp"
+
+namespace velquarin::windows {
+
+std::optional<std::string> RegistrySettings::read(const std::string& name) const {
+  const std::optional<std::wstring> valueName = toWide(name);
+  if (!valueName) return std::nullopt;
+  DWORD bytes = 0;
+  LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, subkey_.c_str(), valueName->c_str(),
+                                RRF_RT_REG_SZ, nullptr, nullptr, &bytes);
+  std::vector<wchar_t> buffer;
+  // The value may grow between asking for its size and reading it.
+  while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+    buffer.assign(bytes / sizeof(wchar_t) + 1, L'\0');
+    bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    status = RegGetValueW(HKEY_CURRENT_USER, subkey_.c_str(), valueName->c_str(), RRF_RT_REG_SZ,
+                          nullptr, buffer.data(), &bytes);
+    if (status == ERROR_SUCCESS) {
+      // RegGetValueW ends the text with a NUL; an embedded one ends it there too.
+      return toUtf8(std::wstring_view(buffer.data()));
+    }
+  }
+  return std::nullopt;
+}
+
+bool RegistrySettings::write(const std::string& name, const std::string& value) const {
+  const std::optional<std::wstring> valueName = toWide(name);
+  const std::optional<std::wstring> text = toWide(value);
+  if (!valueName || !text) return false;
+  const std::size_t bytes = (text->size() + 1) * sizeof(wchar_t);  // with its NUL
+  if (bytes > MAXDWORD) return false;
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const LSTATUS status =
+      RegSetValueExW(key, valueName->c_str(), 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(text->c_str()), static_cast<DWORD>(bytes));
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS;
+}
+
+}  // namespace velquarin::windows

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Per-user settings as REG_SZ values of one key under HKEY_CURRENT_USER.
+namespace velquarin::windows {
+
+// Where the launcher keeps its settings (the uninstaller removes the key).
+inline constexpr const wchar_t* kSettingsKey = L"Software\\Sorvanta\\Velquarin Launcher";
+
+class RegistrySettings {
+ public:
+  explicit RegistrySettings(std::wstring subkey) : subkey_(std::move(subkey)) {}
+
+  // The value's text; none when it is missing, not a REG_SZ, or not well-formed UTF-16.
+  std::optional<std::string> read(const std::string& name) const;
+  // Creates the key when needed; false when the value could not be written.
+  bool write(const std::string& name, const std::string& value) const;
+
+ private:
+  std::wstring subkey_;
+};
+
+}  // namespace velquarin::windows

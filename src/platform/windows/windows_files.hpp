@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+#include "platform/platform_services.hpp"
+
+namespace velquarin::windows {
+
+// A folder, a file (regularFile: Windows has no execute bit), a device, or nothing; a path that is
+// not UTF-8 names nothing.
+FileKind fileKindAtPath(const std::string& path);
+
+}  // namespace velquarin::windows

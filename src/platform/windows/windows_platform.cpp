@@ -1,0 +1,87 @@
+#include "platform/windows/windows_platform.hpp"
+
+#include <windows.h>
+
+#include "platform/plain/plain_application.hpp"
+#include "platform/windows/com_apartment.hpp"
+#include "platform/windows/module_path.hpp"
+#include "platform/windows/open_dialog.hpp"
+#include "platform/windows/process_arguments.hpp"
+#include "platform/windows/process_watch.hpp"
+#include "platform/windows/registry_settings.hpp"
+#include "platform/windows/task_dialog.hpp"
+#include "platform/windows/wide_text.hpp"
+#include "platform/windows/windows_files.hpp"
+
+namespace velquarin {
+
+namespace {
+
+class WindowsPlatform final : public PlatformServices {
+ public:
+  void sharedApplication() override {}
+  // Without windows of its own the launcher shows nowhere but in its boxes.
+  void setActivationPolicy(ActivationPolicy) override {}
+  void setDelegate(ApplicationDelegate& delegate) override { application_.setDelegate(delegate); }
+  int run() override { return application_.run(); }
+  void terminate() override { application_.terminate(); }
+
+  std::vector<std::string> processArguments() override {
+    return windows::commandLineArguments(GetCommandLineW());
+  }
+  void dispatchAfter(std::chrono::nanoseconds delay, std::function<void()> work) override {
+    application_.dispatchAfter(delay, std::move(work));
+  }
+
+  std::optional<std::string> stringForKey(const std::string& key) override {
+    return settings_.read(key);
+  }
+  // The registry keeps what it was given by the time the call returns.
+  void setStringForKey(const std::string& value, const std::string& key) override {
+    (void)settings_.write(key, value);
+  }
+
+  // A path that UTF-8 cannot carry becomes one with U+FFFD in it, which names nothing there, so the
+  // launcher finds no projector beside itself rather than one somewhere else.
+  std::string bundlePath() override { return windows::toUtf8Replacing(windows::executablePath()); }
+  bool fileExistsAtPath(const std::string& path) override {
+    return windows::fileKindAtPath(path) != FileKind::missing;
+  }
+  FileKind fileKindAtPath(const std::string& path) override {
+    return windows::fileKindAtPath(path);
+  }
+  // No execute bit to set on Windows; the Windows profile never asks.
+  bool makeExecutableForOwner(const std::string&) override { return false; }
+
+  OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override {
+    return windows::runOpenDialog(com_, request);
+  }
+  void runAlert(const std::string& messageText, const std::string& informativeText) override {
+    (void)windows::runTaskDialog({.messageText = messageText,
+                                  .informativeText = informativeText,
+                                  .buttons = {"OK"},
+                                  .defaultButton = 0,
+                                  .cancelButton = 0});
+  }
+  std::size_t runAlertWithButtons(const AlertRequest& request) override {
+    return windows::runTaskDialog(request);
+  }
+
+  ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& arguments,
+                        std::chrono::milliseconds limit) override {
+    return windows::startAndWatchProcess(launchPath, arguments, limit);
+  }
+
+ private:
+  PlainApplication application_;
+  windows::RegistrySettings settings_{windows::kSettingsKey};
+  windows::ComApartment com_;
+};
+
+}  // namespace
+
+std::unique_ptr<PlatformServices> makeWindowsPlatform() {
+  return std::make_unique<WindowsPlatform>();
+}
+
+}  // namespace velquarin

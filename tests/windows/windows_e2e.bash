@@ -1,0 +1,395 @@
+#!/usr/bin/env bash
+# End-to-end cases of the Windows launcher under Wine: windows_e2e.bash CASE. CTest runs each case
+# in a wine-sandbox of its own (a fresh prefix and X display: WINEPREFIX, DISPLAY, WINE and
+# WINESERVER are set), where the case installs the launcher with its installer, silently, as a
+# user would get it, and puts tests/windows/test_projector.cpp where the launcher looks for a
+# projector. Windows are read and worked with windows_probe (tests/windows/windows_probe.cpp).
+# The cases are called by name (case_NAME), which shellcheck cannot see.
+# shellcheck disable=SC2317
+set -euo pipefail
+
+readonly S="$VELQUARIN_SERVICE_DOMAIN"
+readonly GAME="https://$S/spacemap/preloader.swf"
+readonly GAME_LINK="velquarin-local://launch?target=https%3A%2F%2F$S%2Fspacemap%2Fpreloader.swf"
+readonly CANNOT_OPEN="Não foi possível abrir o Flash Player"
+readonly NOT_FOUND="Flash Player não encontrado"
+readonly NOT_FOUND_ADVICE="Instale ou localize o Adobe Flash Player Projector e tente abrir o jogo novamente."
+readonly PICKER="Selecione seu Flash Player Projector"
+readonly PICKER_MESSAGE="O Sorvanta não distribui o Flash. Selecione a cópia do Projector que você já possui."
+readonly SCHEME_KEY='Software\Classes\velquarin-local'
+readonly UNINSTALL_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\VelquarinLauncher'
+readonly SETTINGS_KEY='Software\Sorvanta\Velquarin Launcher'
+readonly BOX_WAIT=30 # seconds for a box or the picker to come up under Wine
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+expect_eq() { # WHAT EXPECTED ACTUAL
+  [[ "$2" == "$3" ]] || fail "$1: expected [$2], got [$3]"
+}
+
+wine() { "$WINE" "$@"; }
+# Windows programs write CR LF.
+wine_text() { "$WINE" "$@" | tr -d '\r'; }
+probe() { wine_text "$VELQUARIN_E2E_PROBE" "$@"; }
+unix_path() { wine_text winepath -u "$1"; }
+
+# --- The installed launcher ----------------------------------------------------------------------
+
+LOCAL_APP_DATA="$(wine_text cmd /c 'echo %LOCALAPPDATA%')"
+readonly VELQUARIN_DIR_W="$LOCAL_APP_DATA\\Programs\\Velquarin"
+readonly LAUNCHER_DIR_W="$VELQUARIN_DIR_W\\Launcher"
+readonly LAUNCHER_W="$LAUNCHER_DIR_W\\VelquarinLauncher.exe"
+VELQUARIN_DIR="$(unix_path "$VELQUARIN_DIR_W")"
+readonly VELQUARIN_DIR LAUNCHER_DIR="$VELQUARIN_DIR/Launcher" PLAYER_DIR="$VELQUARIN_DIR/player"
+
+install_launcher() {
+  wine "$VELQUARIN_E2E_INSTALLER" /S || fail "the installer failed: $?"
+  [[ -f "$LAUNCHER_DIR/VelquarinLauncher.exe" ]] || fail "no launcher in $LAUNCHER_DIR"
+}
+
+# Windows merges HKCU\Software\Classes into HKEY_CLASSES_ROOT, so the per-user key the installer
+# writes is what Explorer and browsers read. Wine 8.0 looks URL schemes up in HKEY_CLASSES_ROOT
+# only (its machine classes), so under Wine the key must also be copied there for `start` to
+# find it; the copy is the installer's key, unchanged.
+register_scheme_for_wine() {
+  wine reg copy "HKCU\\$SCHEME_KEY" 'HKCR\velquarin-local' /s /f >/dev/null
+}
+
+# The launcher started with these arguments; its status in launcher_status.
+run_launcher() {
+  launcher_status=0
+  wine "$LAUNCHER_DIR/VelquarinLauncher.exe" "$@" || launcher_status=$?
+}
+start_launcher() {
+  wine "$LAUNCHER_DIR/VelquarinLauncher.exe" "$@" &
+  launcher_pid=$!
+}
+wait_launcher() {
+  launcher_status=0
+  wait "$launcher_pid" || launcher_status=$?
+  expect_eq "the launcher's status" 0 "$launcher_status"
+}
+# A link opened the way Windows opens it: ShellExecuteEx, through the registered scheme.
+open_link() {
+  launcher_status=0
+  wine start /wait "$1" || launcher_status=$?
+}
+
+add_projector() { # UNIX-PATH [EXIT-CODE]
+  mkdir -p "$(dirname "$1")"
+  cp "$VELQUARIN_E2E_PROJECTOR" "$1"
+  rm -f "$1.record"
+  if (($# > 1)); then echo "$2" >"$1.exit"; else rm -f "$1.exit"; fi
+}
+
+# The starts a projector recorded (NUL-ended fields); none when it never ran.
+declare -a record
+read_record() {
+  record=()
+  [[ -f "$1.record" ]] || return 0
+  mapfile -d '' -t record <"$1.record"
+}
+# Exactly one start, with exactly the target as its argument, in its own folder.
+expect_started_once() { # UNIX-PATH TARGET
+  read_record "$1"
+  local folder_w
+  folder_w="$(wine_text winepath -w "$(dirname "$1")")"
+  local expected=("args 1" "$2" "cwd $folder_w" "end")
+  expect_eq "what $1 recorded" "$(printf '%s|' "${expected[@]}")" "$(printf '%s|' "${record[@]}")"
+}
+expect_never_started() {
+  [[ ! -e "$1.record" ]] || fail "$1 was started: $(tr '\0' '|' <"$1.record")"
+}
+
+# Waits for the box or dialog titled TITLE and keeps its controls' texts in box_texts.
+wait_window() {
+  box_texts="$(probe wait "$1" "$BOX_WAIT")" || fail "no window \"$1\" came up"
+}
+expect_text() {
+  grep -qxF -- "$1" <<<"$(cut -d'|' -f3- <<<"$box_texts")" ||
+    fail "\"$1\" is not shown; the window shows: $box_texts"
+}
+expect_box() { # MESSAGE INFORMATIVE BUTTON...
+  wait_window Velquarin
+  expect_text "$1"
+  expect_text "$2"
+  shift 2
+  local button
+  for button in "$@"; do
+    awk -F'|' -v b="$button" '$1 == "Button" && $3 == b { found = 1 } END { exit !found }' \
+      <<<"$box_texts" || fail "no button \"$button\": $box_texts"
+  done
+}
+
+reg_value() { probe reg "$1" "$2"; }
+expect_no_key() {
+  ! wine reg query "HKCU\\$1" >/dev/null 2>&1 || fail "HKCU\\$1 is still there"
+}
+
+# --- Cases ---------------------------------------------------------------------------------------
+
+case_install_and_uninstall() {
+  install_launcher
+  [[ -f "$LAUNCHER_DIR/Desinstalar.exe" ]] || fail "no uninstaller"
+  [[ -d "$PLAYER_DIR" && -z "$(ls -A "$PLAYER_DIR")" ]] || fail "no empty player folder"
+
+  expect_eq "the scheme's name" "URL:Velquarin" "$(reg_value "$SCHEME_KEY" "")"
+  expect_eq "URL Protocol" "" "$(reg_value "$SCHEME_KEY" "URL Protocol")"
+  expect_eq "the scheme's icon" "\"$LAUNCHER_W\",0" "$(reg_value "$SCHEME_KEY\\DefaultIcon" "")"
+  expect_eq "the scheme's command" "\"$LAUNCHER_W\" \"%1\"" \
+    "$(reg_value "$SCHEME_KEY\\shell\\open\\command" "")"
+
+  expect_eq DisplayName "Velquarin Launcher" "$(reg_value "$UNINSTALL_KEY" DisplayName)"
+  expect_eq DisplayVersion "$VELQUARIN_E2E_VERSION" "$(reg_value "$UNINSTALL_KEY" DisplayVersion)"
+  expect_eq Publisher "Sorvanta" "$(reg_value "$UNINSTALL_KEY" Publisher)"
+  expect_eq DisplayIcon "\"$LAUNCHER_W\",0" "$(reg_value "$UNINSTALL_KEY" DisplayIcon)"
+  expect_eq InstallLocation "$LAUNCHER_DIR_W" "$(reg_value "$UNINSTALL_KEY" InstallLocation)"
+  expect_eq UninstallString "\"$LAUNCHER_DIR_W\\Desinstalar.exe\"" \
+    "$(reg_value "$UNINSTALL_KEY" UninstallString)"
+  local quiet
+  quiet="$(reg_value "$UNINSTALL_KEY" QuietUninstallString)"
+  expect_eq QuietUninstallString "\"$LAUNCHER_DIR_W\\Desinstalar.exe\" /S" "$quiet"
+  local name
+  for name in NoModify NoRepair; do
+    wine_text reg query "HKCU\\$UNINSTALL_KEY" /v "$name" | grep -qE "REG_DWORD\s+0x1$" ||
+      fail "$name is not the DWORD 1"
+  done
+  local size
+  size="$(wine_text reg query "HKCU\\$UNINSTALL_KEY" /v EstimatedSize | sed -n 's/.*REG_DWORD\s*//p')"
+  (($(printf '%d' "$size") >= $(du -k "$LAUNCHER_DIR/VelquarinLauncher.exe" | cut -f1) / 2)) ||
+    fail "EstimatedSize $size KiB is too small"
+
+  # Again over it: an upgrade in place.
+  local size_before
+  size_before="$(stat -c %s "$LAUNCHER_DIR/VelquarinLauncher.exe")"
+  : >"$LAUNCHER_DIR/VelquarinLauncher.exe"
+  install_launcher
+  expect_eq "the launcher after a second install" "$size_before" \
+    "$(stat -c %s "$LAUNCHER_DIR/VelquarinLauncher.exe")"
+
+  # Uninstalled with its quiet command, a projector the user put in player\ stays, and nothing
+  # else of the launcher does, its settings included.
+  add_projector "$PLAYER_DIR/flashplayer.exe"
+  wine reg add "HKCU\\$SETTINGS_KEY" /v FlashProjectorPath /d 'C:\x.exe' /f >/dev/null
+  [[ "$quiet" =~ ^\"([^\"]+)\"\ /S$ ]] || fail "cannot run $quiet"
+  wine "${BASH_REMATCH[1]}" /S
+  # The uninstaller works from a copy of itself; Wine's server ends when every program has.
+  "$WINESERVER" -w
+  [[ ! -e "$LAUNCHER_DIR" ]] || fail "$LAUNCHER_DIR is still there: $(ls -A "$LAUNCHER_DIR")"
+  [[ -f "$PLAYER_DIR/flashplayer.exe" ]] || fail "the user's projector was removed"
+  expect_no_key "$SCHEME_KEY"
+  expect_no_key "$UNINSTALL_KEY"
+  expect_no_key "$SETTINGS_KEY"
+
+  # With nothing of the user's left, nothing at all stays.
+  rm -f "$PLAYER_DIR/flashplayer.exe"
+  install_launcher
+  wine "$LAUNCHER_DIR/Desinstalar.exe" /S
+  "$WINESERVER" -w
+  [[ ! -e "$VELQUARIN_DIR" ]] || fail "$VELQUARIN_DIR is still there"
+  expect_no_key "$SCHEME_KEY"
+}
+
+case_accepted_link() {
+  install_launcher
+  register_scheme_for_wine
+  add_projector "$PLAYER_DIR/flashplayer.exe"
+  open_link "$GAME_LINK"
+  expect_eq "the launcher's status" 0 "$launcher_status"
+  expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME"
+
+  # The standalone download's name, and a target with a query of its own, as it came.
+  rm "$PLAYER_DIR/flashplayer.exe"
+  add_projector "$PLAYER_DIR/flashplayer_32_sa.exe"
+  open_link "$GAME_LINK%3Fa%3D1%26b%3D%2522x%2522"
+  expect_eq "the launcher's status" 0 "$launcher_status"
+  expect_started_once "$PLAYER_DIR/flashplayer_32_sa.exe" "$GAME?a=1&b=%22x%22"
+}
+
+case_refused_links() {
+  install_launcher
+  register_scheme_for_wine
+  add_projector "$PLAYER_DIR/flashplayer.exe"
+  local link
+  for link in \
+    "velquarin-local://launch?target=http%3A%2F%2Fevil.example%2Fspacemap%2Fpreloader.swf" \
+    "velquarin-local://other?target=https%3A%2F%2F$S%2Fspacemap%2Fpreloader.swf" \
+    "$GAME_LINK\" --evil \"x" \
+    "$GAME_LINK\" \"$GAME_LINK"; do
+    open_link "$link"
+    expect_eq "the launcher's status for $link" 0 "$launcher_status"
+  done
+  # On the command line: a second argument, none, or ill-formed text.
+  run_launcher "$GAME_LINK" extra
+  expect_eq "the status with two arguments" 0 "$launcher_status"
+  run_launcher
+  expect_eq "the status without a link" 0 "$launcher_status"
+  run_launcher "$GAME_LINK"$'\xff'
+  expect_eq "the status for ill-formed text" 0 "$launcher_status"
+  expect_never_started "$PLAYER_DIR/flashplayer.exe"
+}
+
+case_failure_box() {
+  install_launcher
+  local code text
+  for code in 0xC0000135 3; do
+    text="flashplayer.exe terminou com o código $code."
+    add_projector "$PLAYER_DIR/flashplayer.exe" "$code"
+    start_launcher "$GAME_LINK"
+    expect_box "$CANNOT_OPEN" "$text" "OK" "Escolher outro…"
+    # OK is the default, and Escape means OK as well.
+    if [[ "$code" == 3 ]]; then probe key Velquarin escape; else probe key Velquarin return; fi
+    wait_launcher
+    expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME"
+  done
+
+  # A file that is no program: the system's own reason.
+  rm -f "$PLAYER_DIR/flashplayer.exe.exit"
+  echo "not a program" >"$PLAYER_DIR/flashplayer.exe"
+  start_launcher "$GAME_LINK"
+  wait_window Velquarin
+  expect_text "$CANNOT_OPEN"
+  local reason
+  reason="$(grep '^Static|' <<<"$box_texts" | sed -n 2p | cut -d'|' -f3-)"
+  [[ -n "$reason" && "$reason" != *terminou* ]] || fail "no system message: $box_texts"
+  probe click Velquarin OK
+  wait_launcher
+}
+
+case_another_pick() {
+  install_launcher
+  add_projector "$PLAYER_DIR/flashplayer.exe" 0xC0000135
+  local other_w='C:\Jogos\Ação e aventura\flashplayer_32_sa.exe' other
+  other="$(unix_path "$other_w")"
+  add_projector "$other"
+
+  start_launcher "$GAME_LINK"
+  expect_box "$CANNOT_OPEN" "flashplayer.exe terminou com o código 0xC0000135." "Escolher outro…"
+  probe click Velquarin "Escolher outro…"
+  wait_window "$PICKER"
+  expect_text "$PICKER_MESSAGE"
+  probe pick "$PICKER" "$other_w"
+  wait_launcher
+  expect_started_once "$other" "$GAME"
+  expect_eq "the remembered pick" "$other_w" "$(reg_value "$SETTINGS_KEY" FlashProjectorPath)"
+
+  # The next link goes to the pick first.
+  rm -f "$other.record"
+  start_launcher "$GAME_LINK"
+  wait_launcher
+  expect_started_once "$other" "$GAME"
+  read_record "$PLAYER_DIR/flashplayer.exe"
+  expect_eq "starts of the failing projector" 4 "${#record[@]}"
+}
+
+case_first_pick() {
+  install_launcher
+  # Cancelled: nothing found, nothing stored.
+  start_launcher "$GAME_LINK"
+  wait_window "$PICKER"
+  expect_text "$PICKER_MESSAGE"
+  expect_text "Programas (*.exe)"
+  probe close "$PICKER"
+  expect_box "$NOT_FOUND" "$NOT_FOUND_ADVICE" OK
+  probe click Velquarin OK
+  wait_launcher
+  ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "a cancelled pick was stored"
+
+  # A file that is no .exe does not count.
+  local downloads_w downloads
+  downloads_w="$(wine_text cmd /c 'echo %USERPROFILE%')\\Downloads"
+  downloads="$(unix_path "$downloads_w")"
+  mkdir -p "$downloads"
+  echo "notes" >"$downloads/flashplayer.txt"
+  start_launcher "$GAME_LINK"
+  wait_window "$PICKER"
+  probe pick "$PICKER" "$downloads_w\\flashplayer.txt"
+  expect_box "$NOT_FOUND" "$NOT_FOUND_ADVICE" OK
+  probe key Velquarin return
+  wait_launcher
+  ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "a .txt pick was stored"
+
+  # A program counts, whatever the case of its extension, and starts at once.
+  add_projector "$downloads/FlashPlayer.EXE"
+  start_launcher "$GAME_LINK"
+  wait_window "$PICKER"
+  probe pick "$PICKER" "$downloads_w\\FlashPlayer.EXE"
+  wait_launcher
+  expect_started_once "$downloads/FlashPlayer.EXE" "$GAME"
+  expect_eq "the remembered pick" "$downloads_w\\FlashPlayer.EXE" \
+    "$(reg_value "$SETTINGS_KEY" FlashProjectorPath)"
+}
+
+case_remembered_pick() {
+  install_launcher
+  add_projector "$PLAYER_DIR/flashplayer.exe"
+  local mine_w='C:\Jogos\flashplayer.exe' mine
+  mine="$(unix_path "$mine_w")"
+  add_projector "$mine"
+
+  wine reg add "HKCU\\$SETTINGS_KEY" /v FlashProjectorPath /d "$mine_w" /f >/dev/null
+  run_launcher "$GAME_LINK"
+  expect_started_once "$mine" "$GAME"
+  expect_never_started "$PLAYER_DIR/flashplayer.exe"
+
+  # A remembered path that has gone, or a value of another type, is passed over.
+  wine reg add "HKCU\\$SETTINGS_KEY" /v FlashProjectorPath /d 'C:\Jogos\sumiu.exe' /f >/dev/null
+  run_launcher "$GAME_LINK"
+  expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME"
+  rm "$PLAYER_DIR/flashplayer.exe.record"
+  wine reg add "HKCU\\$SETTINGS_KEY" /v FlashProjectorPath /t REG_DWORD /d 1 /f >/dev/null
+  run_launcher "$GAME_LINK"
+  expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME"
+  read_record "$mine"
+  expect_eq "starts of the remembered projector" 4 "${#record[@]}"
+}
+
+# The platform's dialogs on their own: which button Return, Escape and closing mean, and the
+# picker's cancel and pick.
+case_dialog_keys() {
+  local key expected result
+  for key in return:1 escape:0 close:0 click:2; do
+    wine_text "$VELQUARIN_E2E_DIALOGS" alert 1 0 "Mensagem" "Texto" Um Dois Três >"$TMPDIR_CASE/out" &
+    local pid=$!
+    expected="${key#*:}"
+    wait_window Velquarin
+    expect_text Mensagem
+    expect_text Texto
+    case "${key%%:*}" in
+      close) probe close Velquarin ;;
+      click) probe click Velquarin Três ;;
+      *) probe key Velquarin "${key%%:*}" ;;
+    esac
+    wait "$pid"
+    result="$(cat "$TMPDIR_CASE/out")"
+    expect_eq "the button for ${key%%:*}" "$expected" "$result"
+  done
+
+  wine_text "$VELQUARIN_E2E_DIALOGS" open "Título" "Mensagem do seletor" >"$TMPDIR_CASE/out" &
+  pid=$!
+  wait_window "Título"
+  expect_text "Mensagem do seletor"
+  probe close "Título"
+  wait "$pid"
+  expect_eq "a cancelled picker" "result 0" "$(cat "$TMPDIR_CASE/out")"
+
+  local file_w='C:\Jogos\São Paulo\flashplayer.exe'
+  add_projector "$(unix_path "$file_w")"
+  wine_text "$VELQUARIN_E2E_DIALOGS" open "Título" "Mensagem" >"$TMPDIR_CASE/out" &
+  pid=$!
+  wait_window "Título"
+  probe pick "Título" "$file_w"
+  wait "$pid"
+  expect_eq "a pick" "result 1|$file_w|" "$(tr '\n' '|' <"$TMPDIR_CASE/out")"
+}
+
+TMPDIR_CASE="$(mktemp -d)"
+trap 'rm -rf "$TMPDIR_CASE"' EXIT
+if [[ $# -ne 1 ]] || ! declare -F "case_$1" >/dev/null; then
+  echo "usage: windows_e2e.bash CASE (one of: $(declare -F | sed -n 's/^declare -f case_//p' | tr '\n' ' '))" >&2
+  exit 64
+fi
+"case_$1"
+echo "PASS: $1"

@@ -1,0 +1,291 @@
+// The Win32 side of the Windows platform, run under Wine: text at the Win32 border, the arguments,
+// the registry settings, file kinds, the executable's path, system messages, and starting and
+// watching a program (tests/windows/test_projector.cpp stands in for the projector).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/launch_arguments.hpp"
+#include "platform/windows/module_path.hpp"
+#include "platform/windows/process_arguments.hpp"
+#include "platform/windows/process_watch.hpp"
+#include "platform/windows/registry_settings.hpp"
+#include "platform/windows/system_message.hpp"
+#include "platform/windows/wide_text.hpp"
+#include "platform/windows/windows_files.hpp"
+#include "validation/launch_link.hpp"
+
+namespace velquarin::windows {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kLink =
+    "velquarin-local://launch?target=https%3A%2F%2Fsorvanta.com.br%2Fspacemap%2Fpreloader.swf";
+
+// --- Text ----------------------------------------------------------------------------------------
+
+TEST(WideText, RoundTripsWellFormedTextAndRefusesTheRest) {
+  const std::string text = "Não foi possível abrir — 日本 😀";
+  ASSERT_TRUE(toWide(text).has_value());
+  EXPECT_EQ(toUtf8(*toWide(text)), text);
+  EXPECT_EQ(toWide("😀"), std::wstring(L"\xD83D\xDE00"));
+  EXPECT_EQ(toWide(""), std::wstring());
+
+  for (const std::string& bad : {std::string("\xC3"), std::string("a\xFF"),
+                                 std::string("\xED\xA0\x80"), std::string("nul\0inside", 10)}) {
+    EXPECT_EQ(toWide(bad), std::nullopt) << bad;
+  }
+  EXPECT_EQ(toUtf8(std::wstring(L"a\xD800")), std::nullopt);
+  EXPECT_EQ(toUtf8(std::wstring(L"\xDC00z")), std::nullopt);
+}
+
+TEST(WideText, ReplacesOnlyLoneSurrogates) {
+  EXPECT_EQ(toUtf8Replacing(L"a\xD800z"), "a\xEF\xBF\xBDz");
+  EXPECT_EQ(toUtf8Replacing(L"\xDC00\xD83D\xDE00\xD800"),
+            "\xEF\xBF\xBD\xF0\x9F\x98\x80\xEF\xBF\xBD");
+  EXPECT_EQ(toUtf8Replacing(L"São Paulo"), "São Paulo");
+}
+
+// --- Arguments -----------------------------------------------------------------------------------
+
+TEST(CommandLineArguments, SplitsAsWindowsDoesAndNeverAcceptsIllFormedText) {
+  const std::wstring link = toWide(kLink).value();
+  EXPECT_EQ(commandLineArguments((L"\"C:\\a b\\launcher.exe\" \"" + link + L"\"").c_str()),
+            (std::vector<std::string>{"C:\\a b\\launcher.exe", kLink}));
+
+  // A lone surrogate stays an argument of its own, read as U+FFFD, which no link may hold.
+  const std::vector<std::string> arguments =
+      commandLineArguments((L"launcher.exe " + link + L"\xD800").c_str());
+  ASSERT_EQ(arguments.size(), 2U);
+  EXPECT_EQ(arguments[1], kLink + "\xEF\xBF\xBD");
+  ASSERT_TRUE(soleLinkArgument(arguments).has_value());
+  EXPECT_FALSE(validateLaunchLink(*soleLinkArgument(arguments)).accepted);
+  EXPECT_TRUE(validateLaunchLink(kLink).accepted);
+
+  // What a link with a quote becomes under "%1": more than one argument, so no link at all.
+  const std::vector<std::string> injected =
+      commandLineArguments((L"launcher.exe \"" + link + L"\" --evil y\"").c_str());
+  EXPECT_EQ(injected.size(), 4U);
+  EXPECT_EQ(soleLinkArgument(injected), std::nullopt);
+}
+
+// --- Settings ------------------------------------------------------------------------------------
+
+class RegistrySettingsTest : public ::testing::Test {
+ protected:
+  const std::wstring subkey_ =
+      L"Software\\Sorvanta\\Velquarin Launcher Tests\\" + std::to_wstring(GetCurrentProcessId());
+  RegistrySettings settings_{subkey_};
+
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, subkey_.c_str()); }
+
+  void writeRaw(const wchar_t* name, DWORD type, const void* data, DWORD bytes) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, subkey_.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), bytes),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  }
+};
+
+TEST_F(RegistrySettingsTest, KeepsTextWrittenAsRegSzAndReadsNothingElse) {
+  EXPECT_EQ(settings_.read("FlashProjectorPath"), std::nullopt) << "no key yet";
+
+  const std::string path = "D:\\Jogos\\Ação\\flashplayer_32_sa.exe";
+  ASSERT_TRUE(settings_.write("FlashProjectorPath", path));
+  EXPECT_EQ(settings_.read("FlashProjectorPath"), path);
+  EXPECT_EQ(settings_.read("OtherValue"), std::nullopt);
+
+  // Stored as REG_SZ with its terminating NUL counted, as other programs expect.
+  DWORD type = 0;
+  DWORD bytes = 0;
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, subkey_.c_str(), L"FlashProjectorPath", RRF_RT_ANY,
+                         &type, nullptr, &bytes),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(bytes, (toWide(path)->size() + 1) * sizeof(wchar_t));
+
+  // Longer than MAX_PATH, as a long path can be.
+  const std::string longPath = "C:\\" + std::string(5000, 'x') + "\\flashplayer.exe";
+  ASSERT_TRUE(settings_.write("FlashProjectorPath", longPath));
+  EXPECT_EQ(settings_.read("FlashProjectorPath"), longPath);
+
+  EXPECT_FALSE(settings_.write("FlashProjectorPath", "not UTF-8 \xFF"));
+  EXPECT_EQ(settings_.read("FlashProjectorPath"), longPath);
+}
+
+TEST_F(RegistrySettingsTest, AValueOfAnotherTypeOrIllFormedTextReadsAsNothing) {
+  const DWORD number = 7;
+  writeRaw(L"Number", REG_DWORD, &number, sizeof(number));
+  const char bytes[] = "C:\\x.exe";
+  writeRaw(L"Binary", REG_BINARY, bytes, sizeof(bytes));
+  const wchar_t multi[] = L"C:\\x.exe\0\0";
+  writeRaw(L"Multi", REG_MULTI_SZ, multi, sizeof(multi));
+  const wchar_t lone[] = L"C:\\x\xD800.exe";
+  writeRaw(L"Lone", REG_SZ, lone, sizeof(lone));
+
+  for (const char* name : {"Number", "Binary", "Multi", "Lone"}) {
+    EXPECT_EQ(settings_.read(name), std::nullopt) << name;
+  }
+}
+
+// --- Files and paths -----------------------------------------------------------------------------
+
+std::string temporaryFolder() {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  return toUtf8(std::wstring(folder, length)).value();
+}
+
+TEST(WindowsFiles, TellsFoldersFilesAndNothingApart) {
+  const std::string folder =
+      temporaryFolder() + "velquarin files " + std::to_string(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(toWide(folder)->c_str(), nullptr));
+  const std::string file = folder + "\\flashplayer_32_sa.exe";
+  std::ofstream(toWide(file)->c_str()) << "MZ";
+
+  EXPECT_EQ(fileKindAtPath(folder), FileKind::directory);
+  EXPECT_EQ(fileKindAtPath(folder + "\\"), FileKind::directory);
+  EXPECT_EQ(fileKindAtPath(file), FileKind::regularFile);
+  EXPECT_EQ(fileKindAtPath(folder + "/flashplayer_32_sa.exe"), FileKind::regularFile);
+  EXPECT_EQ(fileKindAtPath(folder + "\\missing.exe"), FileKind::missing);
+  EXPECT_EQ(fileKindAtPath(""), FileKind::missing);
+  EXPECT_EQ(fileKindAtPath(folder + "\\\xFF.exe"), FileKind::missing);
+
+  DeleteFileW(toWide(file)->c_str());
+  RemoveDirectoryW(toWide(folder)->c_str());
+}
+
+TEST(ExecutablePath, IsTheFullPathOfThisProgram) {
+  const std::wstring path = executablePath();
+  ASSERT_GT(path.size(), 3U);
+  EXPECT_EQ(path[1], L':');
+  EXPECT_EQ(path.substr(path.size() - 4), L".exe");
+  EXPECT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(SystemMessage, IsTheSystemsTextWithoutItsLineBreak) {
+  const std::string message = systemMessage(ERROR_FILE_NOT_FOUND);
+  ASSERT_FALSE(message.empty());
+  EXPECT_NE(message.back(), '\n');
+  EXPECT_NE(message.back(), '\r');
+  EXPECT_EQ(systemMessage(0x2000FFFF), "Erro 536936447 do Windows.");
+}
+
+// --- Starting and watching -----------------------------------------------------------------------
+
+class ProcessWatchTest : public ::testing::Test {
+ protected:
+  const std::string folder_ =
+      temporaryFolder() + "velquarin watch " + std::to_string(GetCurrentProcessId()) + " ação";
+  const std::string projector_ = folder_ + "\\flash player.exe";
+  const std::string record_ = folder_ + "\\record";
+
+  void SetUp() override {
+    ASSERT_TRUE(CreateDirectoryW(toWide(folder_)->c_str(), nullptr));
+    ASSERT_TRUE(
+        CopyFileW(toWide(VELQUARIN_TEST_PROJECTOR)->c_str(), toWide(projector_)->c_str(), TRUE));
+    SetEnvironmentVariableW(L"VELQUARIN_PROJECTOR_RECORD", toWide(record_)->c_str());
+    // Started from elsewhere, so that the projector's own folder is seen to be chosen.
+    SetCurrentDirectoryW(toWide(temporaryFolder())->c_str());
+  }
+
+  void TearDown() override {
+    for (const wchar_t* name : {L"VELQUARIN_PROJECTOR_RECORD", L"VELQUARIN_PROJECTOR_EXIT",
+                                L"VELQUARIN_PROJECTOR_LINGER_MS", L"VELQUARIN_PROJECTOR_HANDLE"}) {
+      SetEnvironmentVariableW(name, nullptr);
+    }
+    // A projector left running holds its file; it is short-lived.
+    for (int i = 0; i < 50 && !DeleteFileW(toWide(projector_)->c_str()); ++i) Sleep(100);
+    DeleteFileW(toWide(record_)->c_str());
+    RemoveDirectoryW(toWide(folder_)->c_str());
+  }
+
+  // The record's fields, NUL-ended, as the test projector wrote them.
+  std::vector<std::string> recordFields() {
+    std::ifstream file(toWide(record_)->c_str(), std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t end; (end = bytes.find('\0', start)) != std::string::npos; start = end + 1) {
+      fields.push_back(bytes.substr(start, end - start));
+    }
+    return fields;
+  }
+};
+
+TEST_F(ProcessWatchTest, PassesExactlyTheArgumentsInItsOwnFolderWithNoHandleOfOurs) {
+  // A handle the launcher would hand on, were handles inherited.
+  SECURITY_ATTRIBUTES inheritable{sizeof(inheritable), nullptr, TRUE};
+  const std::wstring marker = toWide(folder_ + "\\inherit-marker").value();
+  HANDLE file = CreateFileW(marker.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                            &inheritable, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  SetEnvironmentVariableW(L"VELQUARIN_PROJECTOR_HANDLE",
+                          std::to_wstring(reinterpret_cast<std::uintptr_t>(file)).c_str());
+  SetEnvironmentVariableW(L"VELQUARIN_PROJECTOR_EXIT", L"0");
+
+  const std::vector<std::string> arguments = {
+      "https://sorvanta.com.br/spacemap/preloader.swf?a=1&b=2",
+      "two words",
+      "",
+      "quote\"d",
+      "tail\\",
+      "tail space \\",
+      "ação 😀"};
+  const ProcessRun run = startAndWatchProcess(projector_, arguments, 10s);
+  CloseHandle(file);
+
+  EXPECT_EQ(run.end, ProcessRun::End::exited);
+  EXPECT_EQ(run.status, 0U);
+  std::vector<std::string> expected = {"args 7"};
+  expected.insert(expected.end(), arguments.begin(), arguments.end());
+  expected.insert(expected.end(), {"cwd " + folder_, "inherited-handle 0", "end"});
+  EXPECT_EQ(recordFields(), expected);
+}
+
+TEST_F(ProcessWatchTest, ReportsAnEarlyEndWithItsWholeCode) {
+  for (const auto& [code, status] : std::map<std::wstring, std::uint32_t>{
+           {L"3", 3U}, {L"0xC0000135", 0xC0000135U}, {L"0xFFFFFFFF", 0xFFFFFFFFU}}) {
+    SetEnvironmentVariableW(L"VELQUARIN_PROJECTOR_EXIT", code.c_str());
+    const ProcessRun run = startAndWatchProcess(projector_, {"x"}, 10s);
+    EXPECT_EQ(run.end, ProcessRun::End::exited);
+    EXPECT_EQ(run.status, status);
+  }
+}
+
+TEST_F(ProcessWatchTest, LeavesARunningProgramRunningAtTheLimit) {
+  SetEnvironmentVariableW(L"VELQUARIN_PROJECTOR_LINGER_MS", L"3000");
+  const ProcessRun run = startAndWatchProcess(projector_, {"x"}, 200ms);
+  EXPECT_EQ(run.end, ProcessRun::End::stillRunning);
+}
+
+TEST_F(ProcessWatchTest, AStartThatFailsGivesTheSystemsReason) {
+  const std::string notAProgram = folder_ + "\\record.exe";
+  std::ofstream(toWide(notAProgram)->c_str()) << "not a program";
+  const std::string cases[] = {folder_ + "\\missing.exe", folder_, notAProgram,
+                               folder_ + "\\quote\".exe", folder_ + "\\\xFF.exe"};
+  for (const std::string& program : cases) {
+    const ProcessRun run = startAndWatchProcess(program, {"x"}, 10s);
+    EXPECT_EQ(run.end, ProcessRun::End::launchFailed) << program;
+    EXPECT_FALSE(run.launchError.empty()) << program;
+    EXPECT_NE(run.launchError.back(), '\n') << program;
+  }
+  EXPECT_EQ(startAndWatchProcess(folder_ + "\\missing.exe", {"x"}, 10s).launchError,
+            systemMessage(ERROR_FILE_NOT_FOUND));
+  DeleteFileW(toWide(notAProgram)->c_str());
+}
+
+}  // namespace
+}  // namespace velquarin::windows

@@ -1,0 +1,168 @@
+// Looks at and works the windows of other programs in the same Wine prefix, and reads the
+// registry, for the end-to-end tests. Every text it prints is UTF-8, one per line.
+//   wait TITLE SECONDS      waits for a visible window so titled; prints its controls'
+//                           texts, "Class|id|text" (exit 1 when none came)
+//   gone TITLE SECONDS      waits until no visible window is so titled (exit 1 when one stays)
+//   click TITLE TEXT        presses the button with that text
+//   key TITLE return|escape the key, on the control that has the keyboard focus
+//   pick TITLE PATH         types the path into a file dialog's name box and presses Open
+//   close TITLE             closes the window as its close button does
+//   reg KEY VALUE           prints the REG_SZ value under HKEY_CURRENT_USER\KEY (exit 1: none)
+#include <windows.h>
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "utf8_text.hpp"
+
+namespace {
+
+using velquarin::testing::utf8;
+
+void printLine(const std::wstring& text) {
+  const std::string bytes = utf8(text) + "\n";
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+}
+
+std::wstring windowText(HWND window) {
+  wchar_t text[4096];
+  DWORD_PTR length = 0;
+  // Sent, not GetWindowTextW, which reads only the captions of another process's windows.
+  if (SendMessageTimeoutW(window, WM_GETTEXT, sizeof(text) / sizeof(text[0]),
+                          reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length) == 0) {
+    return {};
+  }
+  return std::wstring(text, static_cast<std::size_t>(length));
+}
+
+std::wstring className(HWND window) {
+  wchar_t name[256];
+  return std::wstring(name, static_cast<std::size_t>(GetClassNameW(window, name, 256)));
+}
+
+HWND findVisible(const std::wstring& title) {
+  struct Search {
+    const std::wstring* title;
+    HWND found;
+  } search{&title, nullptr};
+  EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(context);
+        if (IsWindowVisible(window) && windowText(window) == *s->title) {
+          s->found = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND waitFor(const std::wstring& title, double seconds) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+  for (;;) {
+    if (HWND window = findVisible(title)) return window;
+    if (GetTickCount64() > end) return nullptr;
+    Sleep(100);
+  }
+}
+
+std::vector<HWND> controls(HWND window) {
+  std::vector<HWND> found;
+  EnumChildWindows(
+      window,
+      [](HWND child, LPARAM context) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(context)->push_back(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+int usage() {
+  std::fputs("usage: windows_probe wait|gone|click|key|pick|close|reg ...\n", stderr);
+  return 64;
+}
+
+int command(int argc, wchar_t** argv) {
+  const std::wstring verb = argv[1];
+  if (verb == L"reg" && argc == 4) {
+    std::wstring value(32768, L'\0');
+    DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+    if (RegGetValueW(HKEY_CURRENT_USER, argv[2], argv[3], RRF_RT_REG_SZ, nullptr, value.data(),
+                     &bytes) != ERROR_SUCCESS) {
+      return 1;
+    }
+    value.resize(bytes / sizeof(wchar_t) - 1);
+    printLine(value);
+    return 0;
+  }
+  if ((verb == L"wait" || verb == L"gone") && argc == 4) {
+    const double seconds = std::wcstod(argv[3], nullptr);
+    if (verb == L"gone") {
+      const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+      while (findVisible(argv[2]) != nullptr) {
+        if (GetTickCount64() > end) return 1;
+        Sleep(100);
+      }
+      return 0;
+    }
+    HWND window = waitFor(argv[2], seconds);
+    if (window == nullptr) return 1;
+    Sleep(300);  // until the box has all its controls
+    for (HWND child : controls(window)) {
+      if (!IsWindowVisible(child)) continue;
+      printLine(className(child) + L"|" + std::to_wstring(GetDlgCtrlID(child)) + L"|" +
+                windowText(child));
+    }
+    return 0;
+  }
+  if (argc < 3) return usage();
+  HWND window = waitFor(argv[2], 10);
+  if (window == nullptr) return 1;
+  if (verb == L"close" && argc == 3) {
+    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return 0;
+  }
+  if (verb == L"click" && argc == 4) {
+    for (HWND child : controls(window)) {
+      if (className(child) == L"Button" && windowText(child) == argv[3]) {
+        PostMessageW(child, BM_CLICK, 0, 0);
+        return 0;
+      }
+    }
+    return 1;
+  }
+  if (verb == L"key" && argc == 4) {
+    const std::wstring key = argv[3];
+    const WPARAM code = key == L"return" ? VK_RETURN : key == L"escape" ? VK_ESCAPE : 0;
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    if (code == 0 || !GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread))
+      return 1;
+    HWND target = thread.hwndFocus != nullptr ? thread.hwndFocus : window;
+    PostMessageW(target, WM_KEYDOWN, code, 1);
+    PostMessageW(target, WM_KEYUP, code, static_cast<LPARAM>(0xC0000001));
+    return 0;
+  }
+  if (verb == L"pick" && argc == 4) {
+    // The name box of Wine's file dialog (edt1); a real Windows lays it out differently.
+    HWND name = GetDlgItem(window, 1152);
+    if (name == nullptr) return 1;
+    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));
+    PostMessageW(GetDlgItem(window, IDOK), BM_CLICK, 0, 0);
+    return 0;
+  }
+  return usage();
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) return usage();
+  const int status = command(argc, argv);
+  std::fflush(stdout);
+  return status;
+}
