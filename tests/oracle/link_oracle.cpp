@@ -275,6 +275,8 @@ std::string_view describe(StrictReading reading) {
       return "a query item name does not decode to printable ASCII";
     case StrictReading::kLocalNameNotDns:
       return "the target's .local name is no DNS name";
+    case StrictReading::kLocalNameLikeIpv4:
+      return "the target's .local name starts like an IPv4 address";
   }
   return "?";
 }
@@ -306,7 +308,11 @@ std::optional<StrictReading> strictReadingAgainst(std::string_view link) {
   if (targetUri->port && targetUri->port->empty()) return StrictReading::kEmptyPort;
   if (targetUri->port && isPortPastLast(*targetUri->port)) return StrictReading::kPortPastLast;
   if (hasEscapedDelimiter(targetUri->path)) return StrictReading::kEscapedDelimiter;
-  if (isMalformedLocalName(lowerCased(*targetUri->host))) return StrictReading::kLocalNameNotDns;
+  const std::string host = lowerCased(*targetUri->host);
+  if (isMalformedLocalName(host)) return StrictReading::kLocalNameNotDns;
+  if (host.ends_with(".local") && startsWithFourDigitLabels(host)) {
+    return StrictReading::kLocalNameLikeIpv4;
+  }
   return std::nullopt;
 }
 

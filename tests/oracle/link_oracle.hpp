@@ -48,6 +48,7 @@ enum class StrictReading {
   kEscapedDelimiter,    // an escaped gen-delim or sub-delim in the target's path
   kNameNotPrintable,    // a query item name that does not decode to printable ASCII
   kLocalNameNotDns,     // a name ending in ".local" whose labels are no DNS labels
+  kLocalNameLikeIpv4,   // a name ending in ".local" that starts with four runs of digits and dots
 };
 std::string_view describe(StrictReading reading);
 

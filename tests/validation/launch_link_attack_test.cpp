@@ -219,6 +219,16 @@ TEST(LaunchLinkAttack, ReadingsOfOtherParsersNextToTheNearestAcceptedLink) {
        "a hyphen at the end"},
       {linkFor("http://" + std::string(64, 'a') + ".local" + kPath),
        linkFor("http://" + std::string(63, 'a') + ".local" + kPath), "a label of 64"},
+      // ".local" names that start like an IPv4 address: Boost.URL 1.81 takes the address for the
+      // host and the rest, a port included, for the path.
+      {linkFor("http://8.8.8.8.local" + kPath), linkFor("http://1.2.3.local" + kPath),
+       "a public address in front of .local"},
+      {linkFor("http://127.0.0.1.local:81" + kPath), linkFor("http://10-0-0-5.local:81" + kPath),
+       "loopback in front, with a port"},
+      {linkFor("http://1.1.1.1x.local" + kPath), linkFor("http://printer2.local" + kPath),
+       "letters after the fourth run"},
+      {linkFor("http://01.2.3.4-a.local" + kPath), linkFor("http://0.local" + kPath),
+       "a leading zero and a hyphen"},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(validateLaunchLink(c.rejected).accepted) << c.why << "\n  link: " << c.rejected;
