@@ -11,6 +11,7 @@
 #include "curl_reading.hpp"
 #include "strict_rules.hpp"
 #include "uriparser_support.hpp"
+#include "validation/launch_link_on_path.hpp"
 #include "validation/service_domain.hpp"
 
 namespace velquarin::oracle {
@@ -383,6 +384,12 @@ std::optional<std::string> checkLaunchLink(std::string_view link) {
   const LaunchVerdict again = validateLaunchLink(link);
   if (first.accepted != again.accepted || first.target != again.target) {
     return "two validations of the same link disagree";
+  }
+  for (const ScanPath path : availableScanPaths()) {
+    const LaunchVerdict forced = validateLaunchLink(link, path);
+    if (forced.accepted != first.accepted || forced.target != first.target) {
+      return "the " + std::string(nameOf(path)) + " scan path decides otherwise";
+    }
   }
   return findFault(link, first);
 }

@@ -64,7 +64,7 @@ std::optional<std::string> curlDisagreement(std::string_view target);
 // uriparser in both directions.
 std::optional<std::string> findFault(std::string_view link, const LaunchVerdict& verdict);
 
-// Validates the link twice and checks the verdicts.
+// Validates the link twice, and once on each scan path, and checks the verdicts.
 std::optional<std::string> checkLaunchLink(std::string_view link);
 
 // A link whose one "target" item decodes to exactly the given bytes.
