@@ -46,40 +46,79 @@ constexpr unsigned hexDigitValue(char digit) {
   return (c & 0x0FU) + 9U * (c >> 6U);  // letters have bit 6 set, and A and a end in 1
 }
 
-inline constexpr unsigned kNotUriFlag = 1U << 0U;
-inline constexpr unsigned kHexFlag = 1U << 1U;
-inline constexpr unsigned kHighHexFlag = 1U << 2U;
-
-constexpr std::array<std::uint8_t, 256> makeByteFlags() {
-  std::array<std::uint8_t, 256> flags{};
-  for (unsigned c = 0; c < flags.size(); ++c) {
+// Each byte's classes as one bit apiece, in the order of BlockClasses' members.
+constexpr std::array<std::uint8_t, 256> makeClassBits() {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned c = 0; c < table.size(); ++c) {
     const auto byte = static_cast<unsigned char>(c);
-    flags[c] = static_cast<std::uint8_t>((isUriCharacter(byte) ? 0U : kNotUriFlag) |
-                                         (isHexDigit(byte) ? kHexFlag : 0U) |
-                                         (isHighHexDigit(byte) ? kHighHexFlag : 0U));
+    const std::array<bool, 8> classes = {!isUriCharacter(byte),
+                                         isHexDigit(byte),
+                                         isHighHexDigit(byte),
+                                         c == '%',
+                                         c == '&',
+                                         c == '=',
+                                         c == '#',
+                                         c == '?'};
+    for (unsigned k = 0; k < classes.size(); ++k) {
+      if (classes[k]) table[c] = static_cast<std::uint8_t>(table[c] | (1U << k));
+    }
   }
-  return flags;
+  return table;
 }
 
-inline constexpr std::array<std::uint8_t, 256> kByteFlags = makeByteFlags();
+inline constexpr std::array<std::uint8_t, 256> kClassBits = makeClassBits();
 
-// The reference classification, a byte at a time.
-inline BlockClasses classifyScalar(const char* block) {
-  BlockClasses classes;
-  for (std::size_t i = 0; i < kBlockSize; ++i) {
-    const char c = block[i];
-    const unsigned flags = kByteFlags[static_cast<unsigned char>(c)];
-    const auto bitIf = [i](bool set) { return std::uint64_t{set} << i; };
-    classes.notUri |= bitIf((flags & kNotUriFlag) != 0);
-    classes.hex |= bitIf((flags & kHexFlag) != 0);
-    classes.highHex |= bitIf((flags & kHighHexFlag) != 0);
-    classes.percent |= bitIf(c == '%');
-    classes.ampersand |= bitIf(c == '&');
-    classes.equals |= bitIf(c == '=');
-    classes.hash |= bitIf(c == '#');
-    classes.question |= bitIf(c == '?');
+// An 8x8 matrix of bits transposed, row i in byte i: byte k of the result holds bit k of every
+// byte of `rows`, byte i's at bit i (the three swaps of Hacker's Delight, 7-3).
+constexpr std::uint64_t transposedBits(std::uint64_t rows) {
+  std::uint64_t t = (rows ^ (rows >> 7U)) & 0x00AA00AA00AA00AAU;
+  rows ^= t ^ (t << 7U);
+  t = (rows ^ (rows >> 14U)) & 0x0000CCCC0000CCCCU;
+  rows ^= t ^ (t << 14U);
+  t = (rows ^ (rows >> 28U)) & 0x00000000F0F0F0F0U;
+  rows ^= t ^ (t << 28U);
+  return rows;
+}
+
+// The 8x8 matrix of bytes in eight words transposed the same way: byte g of word k of the result
+// is byte k of word g.
+constexpr std::array<std::uint64_t, 8> transposedBytes(std::array<std::uint64_t, 8> rows) {
+  constexpr std::array<std::uint64_t, 3> kMasks = {0x00FF00FF00FF00FFU, 0x0000FFFF0000FFFFU,
+                                                   0x00000000FFFFFFFFU};
+  for (unsigned step = 0; step < kMasks.size(); ++step) {
+    const unsigned distance = 1U << step;  // rows apart, and bytes apart within them
+    for (unsigned row = 0; row < rows.size(); ++row) {
+      if ((row & distance) != 0) continue;
+      const std::uint64_t t = ((rows[row] >> (8 * distance)) ^ rows[row + distance]) & kMasks[step];
+      rows[row + distance] ^= t;
+      rows[row] ^= t << (8 * distance);
+    }
   }
-  return classes;
+  return rows;
+}
+
+// The reference classification: each byte's classes from a table, eight bytes' worth turned
+// into eight bits of each class at once. Bytes are put together one by one, so byte order does
+// not matter.
+inline BlockClasses classifyScalar(const char* block) {
+  std::array<std::uint64_t, 8> groups{};
+  for (std::size_t group = 0; group < groups.size(); ++group) {
+    std::uint64_t rows = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      rows |= std::uint64_t{kClassBits[static_cast<unsigned char>(block[8 * group + i])]}
+              << (8 * i);
+    }
+    groups[group] = transposedBits(rows);
+  }
+  const std::array<std::uint64_t, 8> masks = transposedBytes(groups);
+  return {.notUri = masks[0],
+          .hex = masks[1],
+          .highHex = masks[2],
+          .percent = masks[3],
+          .ampersand = masks[4],
+          .equals = masks[5],
+          .hash = masks[6],
+          .question = masks[7]};
 }
 
 // For the vector paths that look bytes up in a 16-entry table: a byte has a class bit when both

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 
+#include "validation/escape_decoding.hpp"
 #include "validation/host_classification.hpp"
 #include "validation/launch_link_on_path.hpp"
 #include "validation/percent_decoding.hpp"
@@ -158,42 +158,15 @@ std::optional<Span> singleTargetValue(std::string_view text, const PositionIndex
   return value;
 }
 
-constexpr std::size_t kRun = 16;
-
-// Copies text[from, to) to `out`, which has room for kRun bytes more: sixteen at a time where
-// the text has that many, whatever lies past `to`, which is written over next.
-void copyRun(std::string_view text, std::size_t from, std::size_t to, char* out) {
-  while (from < to) {
-    const std::size_t step = std::min(kRun, to - from);
-    std::memcpy(out, text.data() + from, from + kRun <= text.size() ? kRun : step);
-    from += step;
-    out += step;
-  }
-}
-
-// The bytes that a part of the scanned text stands for, every escape in it well formed as the
-// scan found; none when there are more than the limit, or any past ASCII, which the index tells
-// before anything is decoded.
+// The value of the target item decoded; none when it stands for more bytes than the limit, or any
+// past ASCII, which the index tells before anything is decoded.
 std::optional<std::string> decodedTarget(std::string_view text, const PositionIndex& index,
-                                         Span part) {
-  if (index.next(&Block::wideEscape, part.from, part.to) != part.to) return std::nullopt;
+                                         Span value, ScanPath path) {
+  if (index.next(&Block::wideEscape, value.from, value.to) != value.to) return std::nullopt;
   const std::size_t length =
-      part.to - part.from - 2 * index.count(&Block::percent, part.from, part.to);
+      value.to - value.from - 2 * index.count(&Block::percent, value.from, value.to);
   if (length > kLongestTarget) return std::nullopt;
-
-  std::string decoded(length + kRun, '\0');
-  char* out = decoded.data();
-  for (std::size_t at = part.from;;) {
-    const std::size_t escape = index.next(&Block::percent, at, part.to);
-    copyRun(text, at, escape, out);
-    out += escape - at;
-    if (escape == part.to) break;
-    *out++ =
-        static_cast<char>(hexDigitValue(text[escape + 1]) * 16 + hexDigitValue(text[escape + 2]));
-    at = escape + 3;
-  }
-  decoded.resize(length);
-  return decoded;
+  return decodeEscapes(text, index, value.from, value.to, length, path);
 }
 
 std::string lowerCased(std::string_view text) {
@@ -257,7 +230,7 @@ LaunchVerdict validateLaunchLink(std::string_view link, ScanPath path) {
 
   const auto value = singleTargetValue(rest, index, {scan.firstQuestion + 1, queryEnd});
   if (!value) return {};
-  auto target = decodedTarget(rest, index, *value);
+  auto target = decodedTarget(rest, index, *value, path);
   if (!target || !isAllowedTarget(*target, path)) return {};
   return LaunchVerdict{.accepted = true, .target = std::move(*target)};
 }

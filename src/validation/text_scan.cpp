@@ -17,18 +17,6 @@ std::uint64_t bitsBetween(std::uint64_t bits, std::size_t from, std::size_t to) 
 
 }  // namespace
 
-std::size_t PositionIndex::next(Kind kind, std::size_t from, std::size_t to) const {
-  if (from >= to) return to;
-  std::size_t block = from / kBlockSize;
-  const std::size_t last = (to - 1) / kBlockSize;
-  std::uint64_t bits = bitsBetween(blocks_[block].*kind, from % kBlockSize, kBlockSize);
-  while (bits == 0) {
-    if (block == last) return to;
-    bits = blocks_[++block].*kind;
-  }
-  return std::min(block * kBlockSize + static_cast<std::size_t>(std::countr_zero(bits)), to);
-}
-
 std::size_t PositionIndex::count(Kind kind, std::size_t from, std::size_t to) const {
   std::size_t found = 0;
   for (std::size_t start = from; start < to;) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -48,9 +49,40 @@ class PositionIndex {
   Block& operator[](std::size_t block) { return blocks_[block]; }
 
   // The first position of the kind in [from, to), or `to`.
-  [[nodiscard]] std::size_t next(Kind kind, std::size_t from, std::size_t to) const;
+  [[nodiscard]] std::size_t next(Kind kind, std::size_t from, std::size_t to) const {
+    if (from >= to) return to;
+    std::size_t block = from / kBlockSize;
+    const std::size_t last = (to - 1) / kBlockSize;
+    std::uint64_t bits = blocks_[block].*kind & (~std::uint64_t{0} << (from % kBlockSize));
+    while (bits == 0) {
+      if (block == last) return to;
+      bits = blocks_[++block].*kind;
+    }
+    return std::min(block * kBlockSize + static_cast<std::size_t>(std::countr_zero(bits)), to);
+  }
   // How many there are in [from, to).
   [[nodiscard]] std::size_t count(Kind kind, std::size_t from, std::size_t to) const;
+
+  // The positions of the kind in one block that lie in [from, to), one bit each.
+  [[nodiscard]] std::uint64_t bitsIn(Kind kind, std::size_t block, std::size_t from,
+                                     std::size_t to) const {
+    const std::size_t start = block * kBlockSize;
+    std::uint64_t bits = blocks_[block].*kind;
+    if (from > start) bits &= ~std::uint64_t{0} << (from - start);
+    if (to < start + kBlockSize) bits &= (std::uint64_t{1} << (to - start)) - 1;
+    return bits;
+  }
+
+  // The positions of the kind from `from` on, bit 0 for `from`, as far as one word reaches.
+  [[nodiscard]] std::uint64_t bitsFrom(Kind kind, std::size_t from) const {
+    const std::size_t block = from / kBlockSize;
+    const std::size_t offset = from % kBlockSize;
+    std::uint64_t bits = blocks_[block].*kind >> offset;
+    if (offset != 0 && block + 1 < blocks_.size()) {
+      bits |= blocks_[block + 1].*kind << (kBlockSize - offset);
+    }
+    return bits;
+  }
 
   bool operator==(const PositionIndex&) const = default;
 

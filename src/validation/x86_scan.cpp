@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <array>
+
 namespace velquarin {
 namespace {
 
@@ -69,7 +71,49 @@ VELQUARIN_TARGET_AVX2 __m256i hasNoneOf(__m256i classBits, std::uint8_t bits) {
                            _mm256_setzero_si256());
 }
 
+// Where output byte k finds its high (digit 1) or low (digit 2) hex digit within the 16 bytes of
+// sixteen escapes that start at `base`; 0x80, which makes PSHUFB write a zero, where it does not.
+constexpr std::array<std::uint8_t, 16> digitGather(unsigned digit, unsigned base) {
+  std::array<std::uint8_t, 16> gather{};
+  for (unsigned k = 0; k < gather.size(); ++k) {
+    const unsigned at = 3 * k + digit;
+    gather[k] = at >= base && at < base + 16 ? static_cast<std::uint8_t>(at - base) : 0x80;
+  }
+  return gather;
+}
+
+VELQUARIN_TARGET_AVX2 __m128i load(const std::array<std::uint8_t, 16>& bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+}
+
+// One hex digit of each of the sixteen escapes in the three parts.
+VELQUARIN_TARGET_AVX2 __m128i gatherDigits(const std::array<__m128i, 3>& parts, unsigned digit) {
+  __m128i digits = _mm_setzero_si128();
+  for (unsigned part = 0; part < parts.size(); ++part) {
+    const auto gather = digitGather(digit, 16 * part);
+    digits = _mm_or_si128(digits, _mm_shuffle_epi8(parts[part], load(gather)));
+  }
+  return digits;
+}
+
+// As hexDigitValue() does it, byte by byte: the low nibble, and 9 more for a letter.
+VELQUARIN_TARGET_AVX2 __m128i hexValues(__m128i digits) {
+  const __m128i isLetter = _mm_and_si128(_mm_srli_epi16(digits, 6), _mm_set1_epi8(1));
+  const __m128i nine = _mm_add_epi8(_mm_slli_epi16(isLetter, 3), isLetter);
+  return _mm_add_epi8(_mm_and_si128(digits, _mm_set1_epi8(0x0F)), nine);
+}
+
 }  // namespace
+
+VELQUARIN_TARGET_AVX2 void decodeSixteenEscapesAvx2(const char* escapes, char* out) {
+  std::array<__m128i, 3> parts{};
+  for (unsigned part = 0; part < parts.size(); ++part) {
+    parts[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(escapes + 16 * part));
+  }
+  const __m128i high = hexValues(gatherDigits(parts, 1));
+  const __m128i low = hexValues(gatherDigits(parts, 2));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_slli_epi16(high, 4), low));
+}
 
 VELQUARIN_TARGET_AVX2 BlockClasses classifyAvx2(const char* block) {
   const __m256i lowTable = nibbleTable(kNibbleTables.low);
