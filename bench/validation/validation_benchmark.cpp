@@ -52,9 +52,8 @@ LaunchVerdict (*oursOn(ScanPath path))(std::string_view) {
 // Ours on every scan path this processor runs, the fastest first, then the peers.
 std::vector<Validator> validators() {
   std::vector<Validator> all;
-  const auto& paths = velquarin::availableScanPaths();
-  for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
-    all.push_back({"ours_" + std::string(velquarin::nameOf(*path)), oursOn(*path)});
+  for (const ScanPath path : velquarin::availableScanPaths()) {
+    all.insert(all.begin(), {"ours_" + std::string(velquarin::nameOf(path)), oursOn(path)});
   }
   all.push_back({"boost_url", velquarin::bench::judgeWithBoostUrl});
   all.push_back({"uriparser", velquarin::bench::judgeWithUriparser});

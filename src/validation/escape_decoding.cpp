@@ -14,7 +14,7 @@ using Block = PositionIndex::Block;
 using DecodeSixteen = void (*)(const char* escapes, char* out);
 
 constexpr std::size_t kRun = 16;
-constexpr std::size_t kSixteenEscapes = 16 * 3;
+constexpr std::size_t kSixteenEscapes = std::size_t{16} * 3;
 constexpr std::uint64_t kSixteenEscapesBits = 0x249249249249;  // a "%" every third byte
 constexpr std::uint64_t kSixteenEscapesMask = (std::uint64_t{1} << kSixteenEscapes) - 1;
 

@@ -28,7 +28,7 @@ __m128i within(__m128i bytes, char low, char high) {
 // " < > [ \ ] ^ ` { | }.
 BlockClasses classifySse2(const char* block) {
   BlockClasses classes;
-  for (unsigned part = 0; part < kBlockSize / 16; ++part) {
+  for (std::size_t part = 0; part < kBlockSize / 16; ++part) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
     const __m128i excluded =
         _mm_or_si128(_mm_or_si128(within(bytes, '[', '^'), within(bytes, '{', '}')),
@@ -38,7 +38,7 @@ BlockClasses classifySse2(const char* block) {
     const __m128i hex = _mm_or_si128(within(bytes, '0', '9'),
                                      within(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), 'a', 'f'));
     const __m128i highHex = _mm_and_si128(hex, _mm_cmpgt_epi8(bytes, _mm_set1_epi8('7')));
-    const unsigned shift = 16 * part;
+    const std::size_t shift = 16 * part;
     classes.notUri |= (~bitsOf(uri) & 0xFFFFU) << shift;
     classes.hex |= bitsOf(hex) << shift;
     classes.highHex |= bitsOf(highHex) << shift;
@@ -107,7 +107,7 @@ VELQUARIN_TARGET_AVX2 __m128i hexValues(__m128i digits) {
 
 VELQUARIN_TARGET_AVX2 void decodeSixteenEscapesAvx2(const char* escapes, char* out) {
   std::array<__m128i, 3> parts{};
-  for (unsigned part = 0; part < parts.size(); ++part) {
+  for (std::size_t part = 0; part < parts.size(); ++part) {
     parts[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(escapes + 16 * part));
   }
   const __m128i high = hexValues(gatherDigits(parts, 1));
@@ -120,7 +120,7 @@ VELQUARIN_TARGET_AVX2 BlockClasses classifyAvx2(const char* block) {
   const __m256i highTable = nibbleTable(kNibbleTables.high);
   const __m256i nibble = _mm256_set1_epi8(0x0F);
   BlockClasses classes;
-  for (unsigned part = 0; part < kBlockSize / 32; ++part) {
+  for (std::size_t part = 0; part < kBlockSize / 32; ++part) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
     const __m256i lows = _mm256_and_si256(bytes, nibble);
     const __m256i highs = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
@@ -129,7 +129,7 @@ VELQUARIN_TARGET_AVX2 BlockClasses classifyAvx2(const char* block) {
     const __m256i notHex = hasNoneOf(classBits, kHexBits);
     const __m256i highHex =
         _mm256_andnot_si256(notHex, _mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('7')));
-    const unsigned shift = 32 * part;
+    const std::size_t shift = 32 * part;
     classes.notUri |= (~bitsOf(hasNoneOf(classBits, kNotUriBits)) & 0xFFFFFFFFU) << shift;
     classes.hex |= (~bitsOf(notHex) & 0xFFFFFFFFU) << shift;
     classes.highHex |= bitsOf(highHex) << shift;

@@ -17,9 +17,20 @@ std::string escaped(unsigned byte) {
   return {'%', digits[byte >> 4U], digits[byte & 0x0FU]};
 }
 
+// Decodes text[from, to) on every path, as the plain decoder does.
+void expectDecodedAlike(const std::string& text, const PositionIndex& index, std::size_t from,
+                        std::size_t to, const std::string& what) {
+  const auto expected = percentDecode(std::string_view(text).substr(from, to - from));
+  ASSERT_TRUE(expected) << what;
+  for (const ScanPath path : availableScanPaths()) {
+    EXPECT_EQ(decodeEscapes(text, index, from, to, expected->size(), path), *expected)
+        << nameOf(path) << ", " << what;
+  }
+}
+
 // Runs of escapes of every length around sixteen, the most a vector path decodes at once, at
-// every offset against the blocks, between plain runs; every path must decode them as the plain
-// decoder does.
+// every offset against the blocks, between plain runs; the whole text and a part that starts and
+// ends inside the plain runs.
 TEST(DecodeEscapes, EveryPathDecodesRunsOfEscapesAnywhereAlike) {
   unsigned byte = 0;
   for (std::size_t offset = 0; offset < 70; ++offset) {
@@ -27,21 +38,12 @@ TEST(DecodeEscapes, EveryPathDecodesRunsOfEscapesAnywhereAlike) {
       std::string text = std::string(offset, 'p');
       for (std::size_t i = 0; i < escapes; ++i, byte = (byte + 37) % 256) text += escaped(byte);
       text += "tail" + escaped(byte) + "z";
-      const auto expected = percentDecode(text);
-      ASSERT_TRUE(expected);
       PositionIndex index;
       ASSERT_TRUE(scanText(text, ScanPath::kScalar, &index).wellFormed) << text;
-      for (const ScanPath path : availableScanPaths()) {
-        EXPECT_EQ(decodeEscapes(text, index, 0, text.size(), expected->size(), path), *expected)
-            << nameOf(path) << ", " << escapes << " escapes after " << offset << " bytes";
-        // And a part that starts and ends inside the runs.
-        const std::size_t from = offset / 2;
-        const std::size_t to = text.size() - 4;
-        const auto part = percentDecode(text.substr(from, to - from));
-        ASSERT_TRUE(part);
-        EXPECT_EQ(decodeEscapes(text, index, from, to, part->size(), path), *part)
-            << nameOf(path) << ", part of " << escapes << " escapes after " << offset << " bytes";
-      }
+      const std::string what =
+          std::to_string(escapes) + " escapes after " + std::to_string(offset) + " bytes";
+      expectDecodedAlike(text, index, 0, text.size(), what);
+      expectDecodedAlike(text, index, offset / 2, text.size() - 4, what + ", a part");
     }
   }
 }

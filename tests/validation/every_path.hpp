@@ -12,7 +12,7 @@ namespace velquarin::testing {
 // The verdict on a link, held to be the same with every scan path forced as with the one the
 // launcher picks.
 inline LaunchVerdict validateOnEveryPath(std::string_view link) {
-  const LaunchVerdict verdict = validateLaunchLink(link);
+  LaunchVerdict verdict = validateLaunchLink(link);
   for (const ScanPath path : availableScanPaths()) {
     const LaunchVerdict forced = validateLaunchLink(link, path);
     const auto shown = [&] { return ::testing::PrintToString(link.substr(0, 160)); };
