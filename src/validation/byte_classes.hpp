@@ -25,6 +25,17 @@ struct BlockClasses {
   bool operator==(const BlockClasses&) const = default;
 };
 
+// The delimiters with a class of their own, each beside its member.
+struct Delimiter {
+  char c;
+  std::uint64_t BlockClasses::*member;
+};
+inline constexpr std::array<Delimiter, 5> kDelimiters = {{{'%', &BlockClasses::percent},
+                                                          {'&', &BlockClasses::ampersand},
+                                                          {'=', &BlockClasses::equals},
+                                                          {'#', &BlockClasses::hash},
+                                                          {'?', &BlockClasses::question}}};
+
 // RFC 3986: unreserved characters, sub-delimiters, the delimiters a URI uses after its scheme,
 // and "%" for escapes. Everything else (space, controls, quotes, backslash, brackets, any byte past
 // ASCII) can stand nowhere there.
@@ -46,19 +57,17 @@ constexpr unsigned hexDigitValue(char digit) {
   return (c & 0x0FU) + 9U * (c >> 6U);  // letters have bit 6 set, and A and a end in 1
 }
 
-// Each byte's classes as one bit apiece, in the order of BlockClasses' members.
+// Each byte's classes as one bit apiece: "no URI character", hex digit, high hex digit, then
+// the delimiters in their order.
 constexpr std::array<std::uint8_t, 256> makeClassBits() {
   std::array<std::uint8_t, 256> table{};
   for (unsigned c = 0; c < table.size(); ++c) {
     const auto byte = static_cast<unsigned char>(c);
-    const std::array<bool, 8> classes = {!isUriCharacter(byte),
-                                         isHexDigit(byte),
-                                         isHighHexDigit(byte),
-                                         c == '%',
-                                         c == '&',
-                                         c == '=',
-                                         c == '#',
-                                         c == '?'};
+    std::array<bool, 3 + kDelimiters.size()> classes = {!isUriCharacter(byte), isHexDigit(byte),
+                                                        isHighHexDigit(byte)};
+    for (std::size_t k = 0; k < kDelimiters.size(); ++k) {
+      classes[3 + k] = byte == static_cast<unsigned char>(kDelimiters[k].c);
+    }
     for (unsigned k = 0; k < classes.size(); ++k) {
       if (classes[k]) table[c] = static_cast<std::uint8_t>(table[c] | (1U << k));
     }
@@ -111,14 +120,11 @@ inline BlockClasses classifyScalar(const char* block) {
     groups[group] = transposedBits(rows);
   }
   const std::array<std::uint64_t, 8> masks = transposedBytes(groups);
-  return {.notUri = masks[0],
-          .hex = masks[1],
-          .highHex = masks[2],
-          .percent = masks[3],
-          .ampersand = masks[4],
-          .equals = masks[5],
-          .hash = masks[6],
-          .question = masks[7]};
+  BlockClasses classes{.notUri = masks[0], .hex = masks[1], .highHex = masks[2]};
+  for (std::size_t k = 0; k < kDelimiters.size(); ++k) {
+    classes.*kDelimiters[k].member = masks[3 + k];
+  }
+  return classes;
 }
 
 // For the vector paths that look bytes up in a 16-entry table: a byte has a class bit when both

@@ -40,11 +40,6 @@ uint8x16_t classBitsOf(uint8x16_t bytes) {
 
 uint8x16_t isHex(uint8x16_t bytes) { return vtstq_u8(classBitsOf(bytes), vdupq_n_u8(kHexBits)); }
 
-template <char c>
-uint8x16_t equalTo(uint8x16_t bytes) {
-  return vceqq_u8(bytes, vdupq_n_u8(static_cast<std::uint8_t>(c)));
-}
-
 // As hexDigitValue() does it: the low nibble, and 9 more for a letter.
 uint8x16_t hexValues(uint8x16_t digits) {
   return vaddq_u8(vandq_u8(digits, vdupq_n_u8(0x0F)),
@@ -72,11 +67,11 @@ BlockClasses classifyNeon(const char* block) {
   classes.hex = bitsOf(bytes, isHex);
   classes.highHex =
       bitsOf(bytes, [](uint8x16_t b) { return vandq_u8(isHex(b), vcgtq_u8(b, vdupq_n_u8('7'))); });
-  classes.percent = bitsOf(bytes, equalTo<'%'>);
-  classes.ampersand = bitsOf(bytes, equalTo<'&'>);
-  classes.equals = bitsOf(bytes, equalTo<'='>);
-  classes.hash = bitsOf(bytes, equalTo<'#'>);
-  classes.question = bitsOf(bytes, equalTo<'?'>);
+  for (const Delimiter& delimiter : kDelimiters) {
+    const uint8x16_t wanted = vdupq_n_u8(static_cast<std::uint8_t>(delimiter.c));
+    classes.*delimiter.member =
+        bitsOf(bytes, [wanted](uint8x16_t b) { return vceqq_u8(b, wanted); });
+  }
   return classes;
 }
 

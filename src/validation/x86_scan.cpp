@@ -42,11 +42,9 @@ BlockClasses classifySse2(const char* block) {
     classes.notUri |= (~bitsOf(uri) & 0xFFFFU) << shift;
     classes.hex |= bitsOf(hex) << shift;
     classes.highHex |= bitsOf(highHex) << shift;
-    classes.percent |= bitsOf(equalTo(bytes, '%')) << shift;
-    classes.ampersand |= bitsOf(equalTo(bytes, '&')) << shift;
-    classes.equals |= bitsOf(equalTo(bytes, '=')) << shift;
-    classes.hash |= bitsOf(equalTo(bytes, '#')) << shift;
-    classes.question |= bitsOf(equalTo(bytes, '?')) << shift;
+    for (const Delimiter& delimiter : kDelimiters) {
+      classes.*delimiter.member |= bitsOf(equalTo(bytes, delimiter.c)) << shift;
+    }
   }
   return classes;
 }
@@ -86,12 +84,14 @@ VELQUARIN_TARGET_AVX2 __m128i load(const std::array<std::uint8_t, 16>& bytes) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
 }
 
-// One hex digit of each of the sixteen escapes in the three parts.
-VELQUARIN_TARGET_AVX2 __m128i gatherDigits(const std::array<__m128i, 3>& parts, unsigned digit) {
+// One hex digit of each of the sixteen escapes that start at `escapes`, gathered from their three
+// 16-byte parts.
+VELQUARIN_TARGET_AVX2 __m128i gatherDigits(const char* escapes, unsigned digit) {
   __m128i digits = _mm_setzero_si128();
-  for (unsigned part = 0; part < parts.size(); ++part) {
-    const auto gather = digitGather(digit, 16 * part);
-    digits = _mm_or_si128(digits, _mm_shuffle_epi8(parts[part], load(gather)));
+  for (unsigned part = 0; part < 3; ++part) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(escapes + std::size_t{16} * part));
+    digits = _mm_or_si128(digits, _mm_shuffle_epi8(bytes, load(digitGather(digit, 16 * part))));
   }
   return digits;
 }
@@ -106,12 +106,8 @@ VELQUARIN_TARGET_AVX2 __m128i hexValues(__m128i digits) {
 }  // namespace
 
 VELQUARIN_TARGET_AVX2 void decodeSixteenEscapesAvx2(const char* escapes, char* out) {
-  std::array<__m128i, 3> parts{};
-  for (std::size_t part = 0; part < parts.size(); ++part) {
-    parts[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(escapes + 16 * part));
-  }
-  const __m128i high = hexValues(gatherDigits(parts, 1));
-  const __m128i low = hexValues(gatherDigits(parts, 2));
+  const __m128i high = hexValues(gatherDigits(escapes, 1));
+  const __m128i low = hexValues(gatherDigits(escapes, 2));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(_mm_slli_epi16(high, 4), low));
 }
 
@@ -133,11 +129,9 @@ VELQUARIN_TARGET_AVX2 BlockClasses classifyAvx2(const char* block) {
     classes.notUri |= (~bitsOf(hasNoneOf(classBits, kNotUriBits)) & 0xFFFFFFFFU) << shift;
     classes.hex |= (~bitsOf(notHex) & 0xFFFFFFFFU) << shift;
     classes.highHex |= bitsOf(highHex) << shift;
-    classes.percent |= bitsOf(equalTo(bytes, '%')) << shift;
-    classes.ampersand |= bitsOf(equalTo(bytes, '&')) << shift;
-    classes.equals |= bitsOf(equalTo(bytes, '=')) << shift;
-    classes.hash |= bitsOf(equalTo(bytes, '#')) << shift;
-    classes.question |= bitsOf(equalTo(bytes, '?')) << shift;
+    for (const Delimiter& delimiter : kDelimiters) {
+      classes.*delimiter.member |= bitsOf(equalTo(bytes, delimiter.c)) << shift;
+    }
   }
   return classes;
 }
