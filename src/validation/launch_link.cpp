@@ -5,17 +5,20 @@
 #include <optional>
 #include <string>
 
+#include "validation/byte_classes.hpp"
 #include "validation/escape_decoding.hpp"
 #include "validation/host_classification.hpp"
 #include "validation/launch_link_on_path.hpp"
 #include "validation/percent_decoding.hpp"
 #include "validation/text_scan.hpp"
 
-// A link is read in four steps, each over what the one before found and none over bytes another
-// has read: its start (the scheme and the authority, a few bytes read one at a time), one scan of
-// the rest that classifies every byte and notes where the escapes and item delimiters stand, the
-// items walked over those positions, and one decode of the target item. The target gets the same
-// treatment: its start read a byte at a time, one scan of its rest.
+// A link is read in four steps, each from what the one before found: its start (the scheme and
+// the authority, a few bytes read one at a time), one scan of the rest that classifies every byte
+// and notes where the escapes and item delimiters stand, the items walked over those positions,
+// and one decode of the target item, whose length the positions tell beforehand. The target is
+// read the same way: its start a byte at a time, its rest in one scan. Bytes are read again only
+// where a rule needs them as text: an item name with escapes, a value with an escape of a byte past
+// ASCII, the target's host and path.
 
 namespace velquarin {
 namespace {
@@ -81,7 +84,7 @@ std::size_t launchAuthorityEnd(std::string_view rest) {
   std::size_t at = 0;
   bool escaped = false;
   while (at < rest.size() && rest[at] != '@' && !endsAuthority(rest[at])) {
-    if (!isUriCharacter(static_cast<unsigned char>(rest[at]))) return kNowhere;
+    if ((kClassBits[static_cast<unsigned char>(rest[at])] & kNotUriClassBit) != 0) return kNowhere;
     escaped = escaped || rest[at] == '%';
     ++at;
   }
@@ -206,7 +209,9 @@ bool isAllowedTarget(std::string_view target, ScanPath path) {
   if (!scan.wellFormed) return false;
   // An escaped delimiter is no delimiter: "/spacemap%2Fpreloader.swf" is one segment to a server.
   const std::string_view targetPath = rest.substr(0, std::min(scan.firstQuestion, scan.firstHash));
-  if (!equalsAfterUnreservedDecoding(targetPath, kTargetPath)) return false;
+  if (targetPath != kTargetPath && !equalsAfterUnreservedDecoding(targetPath, kTargetPath)) {
+    return false;
+  }
 
   const HostClass hostClass = classifyHost(lowerCased(host));
   if (secure) return hostClass.isServiceHost && (!port || *port == kSecurePort);

@@ -42,9 +42,22 @@ class PositionIndex {
   };
   using Kind = std::uint64_t Block::*;
 
-  // Room for a text of that length, every bit clear.
+  PositionIndex() = default;
+  PositionIndex(const PositionIndex&) = delete;
+  PositionIndex& operator=(const PositionIndex&) = delete;
+  ~PositionIndex() = default;
+
+  // Room for a text of that length, every bit clear. A link's rest is short as a rule, and then
+  // the index takes no allocation.
   void start(std::size_t textLength) {
-    blocks_.assign((textLength + kBlockSize - 1) / kBlockSize, Block{});
+    count_ = (textLength + kBlockSize - 1) / kBlockSize;
+    if (count_ <= inline_.size()) {
+      blocks_ = inline_.data();
+    } else {
+      heap_.resize(count_);
+      blocks_ = heap_.data();
+    }
+    std::fill_n(blocks_, count_, Block{});
   }
   Block& operator[](std::size_t block) { return blocks_[block]; }
 
@@ -78,16 +91,21 @@ class PositionIndex {
     const std::size_t block = from / kBlockSize;
     const std::size_t offset = from % kBlockSize;
     std::uint64_t bits = blocks_[block].*kind >> offset;
-    if (offset != 0 && block + 1 < blocks_.size()) {
+    if (offset != 0 && block + 1 < count_) {
       bits |= blocks_[block + 1].*kind << (kBlockSize - offset);
     }
     return bits;
   }
 
-  bool operator==(const PositionIndex&) const = default;
+  bool operator==(const PositionIndex& other) const {
+    return std::equal(blocks_, blocks_ + count_, other.blocks_, other.blocks_ + other.count_);
+  }
 
  private:
-  std::vector<Block> blocks_;
+  std::array<Block, 4> inline_{};
+  std::vector<Block> heap_;
+  Block* blocks_ = inline_.data();
+  std::size_t count_ = 0;
 };
 
 // What crosses from one block to the next: the escapes still open at a block's end, the first
