@@ -67,11 +67,22 @@ std::string decodeEscapes(std::string_view text, const PositionIndex& index, std
         at = escape + kSixteenEscapes;
         if (at >= (block + 1) * kBlockSize) break;  // the next block is read from `at` on
         escapes = index.bitsIn(&Block::percent, block, at, to);
-      } else {
+      } else if (const std::size_t offset = escape % kBlockSize;
+                 offset + 3 >= kBlockSize || ((escapes >> (offset + 3)) & 1U) == 0) {
         *out++ = static_cast<char>(hexDigitValue(text[escape + 1]) * 16 +
                                    hexDigitValue(text[escape + 2]));
         at = escape + 3;
         escapes &= escapes - 1;
+      } else {
+        // Escapes right behind one another, one at a time.
+        at = escape;
+        do {
+          *out++ =
+              static_cast<char>(hexDigitValue(text[at + 1]) * 16 + hexDigitValue(text[at + 2]));
+          at += 3;
+        } while (at < to && text[at] == '%');
+        if (at >= (block + 1) * kBlockSize) break;
+        escapes = index.bitsIn(&Block::percent, block, at, to);
       }
     }
   }
