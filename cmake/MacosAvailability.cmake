@@ -66,3 +66,25 @@ if(VELQUARIN_BUILD_TESTS AND CMAKE_OSX_DEPLOYMENT_TARGET VERSION_LESS 10.15)
     LABELS unit
     PASS_REGULAR_EXPRESSION "'to_chars<.*' is unavailable: introduced in macOS 10\\.15")
 endif()
+
+# The arm64 slice (macOS 11.0 on) takes the validator's NEON path, which no machine here runs, so
+# its sources are at least compiled for it, with warnings as errors. Debian's arm64 glibc headers
+# stand in for the SDK's C headers. Only a syntax check: clang 14 crashes generating arm64 Mach-O
+# code from arm_neon.h.
+if(VELQUARIN_BUILD_TESTS)
+  find_path(VELQUARIN_ARM64_C_HEADERS sys/cdefs.h PATHS /usr/aarch64-linux-gnu/include
+            NO_DEFAULT_PATH REQUIRED)
+  get_target_property(_sources velquarin_validation SOURCES)
+  get_target_property(_source_dir velquarin_validation SOURCE_DIR)
+  list(FILTER _sources INCLUDE REGEX "\\.cpp$")
+  list(TRANSFORM _sources PREPEND "${_source_dir}/")
+  add_test(NAME macos_availability.arm64_validation_compiles
+           COMMAND "${CMAKE_CXX_COMPILER}" -std=c++20 --target=arm64-apple-macos11 -nostdinc++
+                   "-isystem${_velquarin_shim_dir}" "-isystem${_velquarin_libcxx_dir}"
+                   "-isystem${VELQUARIN_ARM64_C_HEADERS}"
+                   "-include${CMAKE_CURRENT_LIST_DIR}/macos-availability/prelude.h" -D_GNU_SOURCE
+                   "-I${PROJECT_SOURCE_DIR}/src" "-I${CMAKE_BINARY_DIR}/src/validation/generated"
+                   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror
+                   -fsyntax-only ${_sources})
+  set_tests_properties(macos_availability.arm64_validation_compiles PROPERTIES LABELS unit)
+endif()

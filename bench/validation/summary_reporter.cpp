@@ -42,69 +42,110 @@ double SummaryReporter::nanoseconds(const std::string& name) const {
                                            : found->second;
 }
 
-void SummaryReporter::printSummary(std::ostream& out, const std::vector<BenchLink>& links,
+void SummaryReporter::printSummary(std::ostream& out, const std::vector<std::string>& ours,
+                                   const std::vector<BenchLink>& links,
                                    const std::vector<BenchLink>& scaling) const {
-  constexpr std::size_t kLongInput = 1024;  // bytes; below it a rate says little
-  out << "\nValidators on the same links (median CPU time per link; MB/s on the long ones)\n"
-      << "input                    bytes  ours ns  boost_url ns  uriparser ns"
-         "  ours/boost_url  ours/uriparser  ours MB/s  boost_url MB/s  uriparser MB/s\n";
-  double worstRatio = 0;
-  std::string worstInput;
-  for (const BenchLink& link : links) {
-    const auto bytes = static_cast<double>(link.link.size());
-    const double ours = nanoseconds("ours/links/" + link.name);
-    const double boost = nanoseconds("boost_url/links/" + link.name);
-    const double uriparser = nanoseconds("uriparser/links/" + link.name);
-    const double ratio = ours / std::min(boost, uriparser);
-    if (!(ratio <= worstRatio)) {
-      worstRatio = ratio;
-      worstInput = link.name;
-    }
-    // Bytes per nanosecond times a thousand is megabytes per second.
-    const auto rate = [&](double nanoseconds) {
-      return link.link.size() < kLongInput ? std::string("-")
-                                           : formatted("%.0f", bytes * 1e3 / nanoseconds);
-    };
-    out << link.name << std::string(23 - std::min<std::size_t>(23, link.name.size()), ' ')
-        << padded(std::to_string(link.link.size()), 7) << padded(formatted("%.0f", ours), 9)
-        << padded(formatted("%.0f", boost), 14) << padded(formatted("%.0f", uriparser), 14)
-        << padded(formatted("%.2f", ours / boost), 16)
-        << padded(formatted("%.2f", ours / uriparser), 16) << padded(rate(ours), 11)
-        << padded(rate(boost), 16) << padded(rate(uriparser), 16) << '\n';
-  }
-  out << "Target, ours at most 0.50 of the faster peer on every input: "
-      << (worstRatio <= 0.5 ? "met" : "missed") << " (worst " << formatted("%.2f", worstRatio)
-      << ", " << worstInput << ")\n";
+  constexpr double kRatioGoal = 0.25;   // of the faster peer's time, on every input
+  constexpr double kPerByteGoal = 0.5;  // nanoseconds, on the longest links
+  constexpr std::size_t kLongLink = 8192;
+  const auto median = [&](const std::string& validator, const char* group, const BenchLink& link) {
+    return nanoseconds(validator + "/" + group + "/" + link.name);
+  };
+  const auto fasterPeer = [&](const char* group, const BenchLink& link) {
+    return std::min(median("boost_url", group, link), median("uriparser", group, link));
+  };
 
-  out << "\nTime per byte across lengths (accepted links, median CPU time)\n"
-      << "bytes  ours ns  ours ns/byte  each further byte  boost_url ns/byte  uriparser ns/byte\n";
-  double first = 0;
-  double last = 0;
-  double previousBytes = 0;
-  double previousNanoseconds = 0;
+  out << "\nValidators on the same links (median CPU time per link, ns; ours over the faster "
+         "peer)\n"
+      << "input                    bytes  boost_url  uriparser";
+  for (const std::string& name : ours) out << padded(name, 13) << "  /peer";
+  out << '\n';
+  std::vector<std::pair<double, std::string>> worst(ours.size());
+  for (const BenchLink& link : links) {
+    out << link.name << std::string(23 - std::min<std::size_t>(23, link.name.size()), ' ')
+        << padded(std::to_string(link.link.size()), 7)
+        << padded(formatted("%.0f", median("boost_url", "links", link)), 11)
+        << padded(formatted("%.0f", median("uriparser", "links", link)), 11);
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      const double time = median(ours[i], "links", link);
+      const double ratio = time / fasterPeer("links", link);
+      if (!(ratio <= worst[i].first)) worst[i] = {ratio, link.name};
+      out << padded(formatted("%.0f", time), 13) << padded(formatted("%.2f", ratio), 7);
+    }
+    out << '\n';
+  }
+  out << "Target, at most " << formatted("%.2f", kRatioGoal)
+      << " of the faster peer's time on every input:\n";
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    out << "  " << ours[i] << ": " << (worst[i].first <= kRatioGoal ? "met" : "missed")
+        << " (worst " << formatted("%.2f", worst[i].first) << ", " << worst[i].second << ")\n";
+  }
+
+  // The links of the longest targets, and the longest of the lengths below.
+  std::vector<std::pair<const char*, const BenchLink*>> longest;
+  for (const BenchLink& link : links) {
+    if (link.accepted && link.link.size() >= kLongLink) longest.emplace_back("links", &link);
+  }
+  if (!scaling.empty()) longest.emplace_back("scaling", &scaling.back());
+  out << "\nTime per byte on the longest accepted links (ns per byte)\n"
+      << "input                    bytes  boost_url  uriparser";
+  for (const std::string& name : ours) out << padded(name, 13);
+  out << '\n';
+  std::vector<double> worstPerByte(ours.size(), 0);
+  for (const auto& [group, link] : longest) {
+    const auto bytes = static_cast<double>(link->link.size());
+    const std::string name = std::string(group) + "/" + link->name;
+    out << name << std::string(23 - std::min<std::size_t>(23, name.size()), ' ')
+        << padded(std::to_string(link->link.size()), 7)
+        << padded(formatted("%.2f", median("boost_url", group, *link) / bytes), 11)
+        << padded(formatted("%.2f", median("uriparser", group, *link) / bytes), 11);
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      const double perByte = median(ours[i], group, *link) / bytes;
+      worstPerByte[i] = std::max(worstPerByte[i], perByte);
+      out << padded(formatted("%.2f", perByte), 13);
+    }
+    out << '\n';
+  }
+  out << "Target, at most " << formatted("%.2f", kPerByteGoal) << " ns per byte on each:\n";
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    out << "  " << ours[i] << ": " << (worstPerByte[i] <= kPerByteGoal ? "met" : "missed")
+        << " (worst " << formatted("%.2f", worstPerByte[i]) << ")\n";
+  }
+
+  out << "\nTime per byte across lengths (accepted links, ns per byte; each further byte)\n"
+      << "bytes  boost_url  uriparser";
+  for (const std::string& name : ours) out << padded(name, 13) << padded("further", 9);
+  out << '\n';
+  std::vector<double> first(ours.size(), 0);
+  std::vector<double> last(ours.size(), 0);
+  const BenchLink* previous = nullptr;
   for (const BenchLink& link : scaling) {
     const auto bytes = static_cast<double>(link.link.size());
-    const double ours = nanoseconds("ours/scaling/" + link.name);
-    const double perByte = ours / bytes;
-    if (first == 0) first = perByte;
-    last = perByte;
-    // What the bytes added since the shorter link cost each: flat when the check is linear.
-    const std::string further =
-        previousBytes == 0
-            ? std::string("-")
-            : formatted("%.2f", (ours - previousNanoseconds) / (bytes - previousBytes));
-    previousBytes = bytes;
-    previousNanoseconds = ours;
-    out << padded(std::to_string(link.link.size()), 5) << padded(formatted("%.0f", ours), 9)
-        << padded(formatted("%.2f", perByte), 14) << padded(further, 19)
-        << padded(formatted("%.2f", nanoseconds("boost_url/scaling/" + link.name) / bytes), 19)
-        << padded(formatted("%.2f", nanoseconds("uriparser/scaling/" + link.name) / bytes), 19)
-        << '\n';
+    out << padded(std::to_string(link.link.size()), 5)
+        << padded(formatted("%.2f", median("boost_url", "scaling", link) / bytes), 11)
+        << padded(formatted("%.2f", median("uriparser", "scaling", link) / bytes), 11);
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+      const double time = median(ours[i], "scaling", link);
+      if (first[i] == 0) first[i] = time / bytes;
+      last[i] = time / bytes;
+      // What the bytes added since the shorter link cost each: flat when the check is linear.
+      const std::string further =
+          previous == nullptr
+              ? std::string("-")
+              : formatted("%.2f", (time - median(ours[i], "scaling", *previous)) /
+                                      (bytes - static_cast<double>(previous->link.size())));
+      out << padded(formatted("%.2f", time / bytes), 13) << padded(further, 9);
+    }
+    out << '\n';
+    previous = &link;
   }
   // A quadratic path would make the longest link cost far more per byte than the shortest.
-  out << "Target, time per byte flat (longest/shortest ns per byte at most 1.25): "
-      << (last / first <= 1.25 ? "met" : "missed") << " (" << formatted("%.2f", last / first)
-      << ")\n";
+  out << "Target, time per byte flat (longest/shortest ns per byte at most 1.25):\n";
+  for (std::size_t i = 0; i < ours.size(); ++i) {
+    const double ratio = last[i] / first[i];
+    out << "  " << ours[i] << ": " << (ratio <= 1.25 ? "met" : "missed") << " ("
+        << formatted("%.2f", ratio) << ")\n";
+  }
 }
 
 }  // namespace velquarin::bench

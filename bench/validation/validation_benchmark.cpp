@@ -1,4 +1,5 @@
-// Times the launch-link check against the same decision written on Boost.URL and on uriparser.
+// Times the launch-link check, on each scan path, against the same decision written on Boost.URL
+// and on uriparser.
 // With --verify it only checks that all three decide every input alike, and as expected.
 
 #include <benchmark/benchmark.h>
@@ -15,29 +16,56 @@
 #include "summary_reporter.hpp"
 #include "uriparser_peer.hpp"
 #include "validation/launch_link.hpp"
+#include "validation/launch_link_on_path.hpp"
+#include "validation/scan_path.hpp"
 
 namespace {
 
 using velquarin::LaunchVerdict;
+using velquarin::ScanPath;
 using velquarin::bench::BenchLink;
 
 struct Validator {
-  const char* name;
+  std::string name;
   LaunchVerdict (*judge)(std::string_view);
 };
 
-constexpr std::array kValidators{
-    Validator{"ours", velquarin::validateLaunchLink},
-    Validator{"boost_url", velquarin::bench::judgeWithBoostUrl},
-    Validator{"uriparser", velquarin::bench::judgeWithUriparser},
-};
+template <ScanPath path>
+LaunchVerdict oursOn(std::string_view link) {
+  return velquarin::validateLaunchLink(link, path);
+}
+
+LaunchVerdict (*oursOn(ScanPath path))(std::string_view) {
+  switch (path) {
+    case ScanPath::kSse2:
+      return oursOn<ScanPath::kSse2>;
+    case ScanPath::kAvx2:
+      return oursOn<ScanPath::kAvx2>;
+    case ScanPath::kNeon:
+      return oursOn<ScanPath::kNeon>;
+    case ScanPath::kScalar:
+      break;
+  }
+  return oursOn<ScanPath::kScalar>;
+}
+
+// Ours on every scan path this processor runs, the fastest first, then the peers.
+std::vector<Validator> validators() {
+  std::vector<Validator> all;
+  for (const ScanPath path : velquarin::availableScanPaths()) {
+    all.insert(all.begin(), {"ours_" + std::string(velquarin::nameOf(path)), oursOn(path)});
+  }
+  all.push_back({"boost_url", velquarin::bench::judgeWithBoostUrl});
+  all.push_back({"uriparser", velquarin::bench::judgeWithUriparser});
+  return all;
+}
 
 // Figures are only worth printing when every validator decides alike, and rightly.
-bool allAgree(const std::vector<BenchLink>& links) {
+bool allAgree(const std::vector<Validator>& all, const std::vector<BenchLink>& links) {
   bool agree = true;
   for (const BenchLink& link : links) {
     const LaunchVerdict ours = velquarin::validateLaunchLink(link.link);
-    for (const Validator& validator : kValidators) {
+    for (const Validator& validator : all) {
       const LaunchVerdict verdict = validator.judge(link.link);
       if (verdict.accepted != link.accepted || verdict.target != ours.target) {
         std::cerr << validator.name << " decides " << link.name << " (" << link.link.size()
@@ -59,10 +87,11 @@ void timeValidator(benchmark::State& state, const Validator& validator, const st
                           static_cast<std::int64_t>(link.size()));
 }
 
-void registerGroup(const char* group, const std::vector<BenchLink>& links) {
+void registerGroup(const std::vector<Validator>& all, const char* group,
+                   const std::vector<BenchLink>& links) {
   for (const BenchLink& link : links) {
-    for (const Validator& validator : kValidators) {
-      const std::string name = std::string(validator.name) + "/" + group + "/" + link.name;
+    for (const Validator& validator : all) {
+      const std::string name = validator.name + "/" + group + "/" + link.name;
       benchmark::RegisterBenchmark(name.c_str(), timeValidator, validator, link.link)
           ->Unit(benchmark::kNanosecond)
           ->MinTime(0.1)
@@ -79,18 +108,19 @@ int main(int argc, char** argv) {
   const std::vector<BenchLink> scaling = velquarin::bench::scalingLinks();
   std::vector<BenchLink> all = links;
   all.insert(all.end(), scaling.begin(), scaling.end());
-  if (!allAgree(all)) {
+  const std::vector<Validator> judges = validators();
+  if (!allAgree(judges, all)) {
     std::cerr << "The validators disagree; no figures are reported.\n";
     return 2;
   }
   if (argc > 1 && std::strcmp(argv[1], "--verify") == 0) {
-    std::cout << "All " << kValidators.size() << " validators decide all " << all.size()
+    std::cout << "All " << judges.size() << " validators decide all " << all.size()
               << " links alike and as expected.\n";
     return 0;
   }
 
-  registerGroup("links", links);
-  registerGroup("scaling", scaling);
+  registerGroup(judges, "links", links);
+  registerGroup(judges, "scaling", scaling);
   // Repetitions of all benchmarks in random order, so that the machine's drift in speed falls on
   // every validator alike instead of on whichever ran at the time. Later arguments may undo it.
   std::vector<char*> arguments(argv, argv + argc);
@@ -99,9 +129,13 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(arguments.size());
   benchmark::Initialize(&count, arguments.data());
   if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
+  std::vector<std::string> ours;
+  for (const Validator& validator : judges) {
+    if (validator.name.starts_with("ours_")) ours.push_back(validator.name);
+  }
   velquarin::bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printSummary(std::cout, links, scaling);
+  reporter.printSummary(std::cout, ours, links, scaling);
   benchmark::Shutdown();
   return 0;
 }

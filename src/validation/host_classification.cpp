@@ -43,11 +43,34 @@ bool isDnsLabel(std::string_view label) {
          });
 }
 
+std::size_t digitsFrom(std::string_view text, std::size_t at) {
+  std::size_t end = at;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  return end - at;
+}
+
+// Four runs of digits joined by dots at the start: "8.8.8.8.local", "1.1.1.1x.local". Some parsers
+// read such a name as the address and the rest as the path.
+bool startsLikeIpv4(std::string_view host) {
+  std::size_t at = 0;
+  for (int run = 0; run < 4; ++run) {
+    const std::size_t digits = digitsFrom(host, at);
+    if (digits == 0) return false;
+    at += digits;
+    if (run < 3) {
+      if (at == host.size() || host[at] != '.') return false;
+      ++at;
+    }
+  }
+  return true;
+}
+
 // One or more DNS labels in front of ".local", lower case as the caller hands them. ".local",
-// "a..local" or "-.local" name no host, and what other parsers make of them is theirs to choose.
+// "a..local" or "-.local" name no host, and what other parsers make of them is theirs to choose;
+// nor does a name that another parser reads as an IPv4 address followed by a path.
 bool isLocalName(std::string_view host) {
   constexpr std::string_view kSuffix = ".local";
-  if (!host.ends_with(kSuffix)) return false;
+  if (!host.ends_with(kSuffix) || startsLikeIpv4(host)) return false;
   const std::string_view labels = host.substr(0, host.size() - kSuffix.size());
   std::size_t start = 0;
   while (true) {

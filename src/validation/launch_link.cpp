@@ -3,30 +3,74 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "validation/byte_classes.hpp"
+#include "validation/escape_decoding.hpp"
 #include "validation/host_classification.hpp"
+#include "validation/launch_link_on_path.hpp"
 #include "validation/percent_decoding.hpp"
-#include "validation/uri_reference.hpp"
+#include "validation/text_scan.hpp"
+
+// A link is read in four steps, each from what the one before found: its start (the scheme and
+// the authority, a few bytes read one at a time), one scan of the rest that classifies every byte
+// and notes where the escapes and item delimiters stand, the items walked over those positions,
+// and one decode of the target item, whose length the positions tell beforehand. The target is
+// read the same way: its start a byte at a time, its rest in one scan. Bytes are read again only
+// where a rule needs them as text: an item name with escapes, a value with an escape of a byte past
+// ASCII, the target's host and path.
 
 namespace velquarin {
 namespace {
 
-constexpr std::string_view kLinkScheme = "velquarin-local";
+constexpr std::string_view kLinkStart = "velquarin-local://";
 constexpr std::string_view kLinkHost = "launch";
 constexpr std::string_view kTargetItemName = "target";
-constexpr std::string_view kSecureScheme = "https";
-constexpr std::string_view kPlainScheme = "http";
+constexpr std::string_view kSecureStart = "https://";
+constexpr std::string_view kPlainStart = "http://";
 constexpr std::uint32_t kSecurePort = 443;
 constexpr std::uint32_t kLastPort = 65535;
 constexpr std::string_view kTargetPath = "/spacemap/preloader.swf";
-constexpr std::size_t kLongestTarget = 8192;  // UTF-16 code units
+// In UTF-16 units. A target that can pass holds only URI characters, all ASCII, so it has as many
+// units as bytes; one with any other byte fails its own scan.
+constexpr std::size_t kLongestTarget = 8192;
+
+using Block = PositionIndex::Block;
 
 char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool equalsIgnoringAsciiCase(std::string_view text, std::string_view lowerCase) {
-  return text.size() == lowerCase.size() &&
-         std::equal(text.begin(), text.end(), lowerCase.begin(),
-                    [](char a, char b) { return toLowerAscii(a) == b; });
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerCase) {
+  return text.size() >= lowerCase.size() &&
+         std::equal(lowerCase.begin(), lowerCase.end(), text.begin(),
+                    [](char a, char b) { return a == toLowerAscii(b); });
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool endsAuthority(char c) { return c == '/' || c == '?' || c == '#'; }
+
+// A host written plainly: no escape, no bracket, nothing another parser could decode into a
+// different name.
+bool isPlainHostCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) || c == '-' || c == '.';
+}
+
+// The digits from `from` on; where they end.
+std::size_t digitsEnd(std::string_view text, std::size_t from) {
+  while (from < text.size() && isDigit(text[from])) ++from;
+  return from;
+}
+
+// At least one digit, leading zeros allowed, and a value of at most 65535: other parsers refuse a
+// larger port or keep its low 16 bits, which read 65979 as 443.
+std::optional<std::uint32_t> portValue(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > kLastPort) return std::nullopt;
+  }
+  return value;
 }
 
 bool decodesToText(std::string_view encoded) {
@@ -34,44 +78,98 @@ bool decodesToText(std::string_view encoded) {
   return decoded && isValidUtf8(*decoded);
 }
 
-// The decoded value of the one "target" item; none when there is no such item, more than one, or
-// one without "=". A value anywhere in the query that is not valid UTF-8 once decoded rejects the
-// link, and so does a name that is not printable ASCII: the platform's parser cuts a name at an
-// escaped NUL and drops a byte-order mark in front of it, and so counts "target" items that are
-// none here.
-std::optional<std::string> singleTargetValue(std::string_view query) {
-  int count = 0;
-  std::optional<std::string> value;
-  std::size_t start = 0;
-  while (start <= query.size()) {
-    const std::size_t end = std::min(query.find('&', start), query.size());
-    const std::string_view item = query.substr(start, end - start);
-    start = end + 1;
+// The link's authority: user information up to an "@", if there is one, then the host "launch" in
+// any case and maybe a port. Where it ends, or kNowhere when it is not the launcher's.
+std::size_t launchAuthorityEnd(std::string_view rest) {
+  std::size_t at = 0;
+  bool escaped = false;
+  while (at < rest.size() && rest[at] != '@' && !endsAuthority(rest[at])) {
+    if ((kClassBits[static_cast<unsigned char>(rest[at])] & kNotUriClassBit) != 0) return kNowhere;
+    escaped = escaped || rest[at] == '%';
+    ++at;
+  }
+  std::size_t host = 0;
+  if (at < rest.size() && rest[at] == '@') {
+    if (escaped && !decodesToText(rest.substr(0, at))) return kNowhere;
+    host = at + 1;
+  }
+  if (!startsWithIgnoringAsciiCase(rest.substr(host), kLinkHost)) return kNowhere;
+  std::size_t end = host + kLinkHost.size();
+  if (end < rest.size() && rest[end] == ':') {
+    const std::size_t digits = end + 1;
+    end = digitsEnd(rest, digits);
+    // The port decides nothing, but one past 65535 is read as another by the platform.
+    if (end > digits && !portValue(rest.substr(digits, end - digits))) return kNowhere;
+  }
+  return end == rest.size() || endsAuthority(rest[end]) ? end : kNowhere;
+}
 
-    const std::size_t equals = item.find('=');
-    const std::string_view name = item.substr(0, equals);
-    if (!decodesToPrintableAscii(name)) return std::nullopt;
-    std::optional<std::string> itemValue;
-    if (equals != std::string_view::npos) {
-      itemValue = percentDecode(item.substr(equals + 1));
-      if (!itemValue || !isValidUtf8(*itemValue)) return std::nullopt;
-    }
-    if (percentDecodesTo(name, kTargetItemName)) {
+struct Span {
+  std::size_t from;
+  std::size_t to;
+};
+
+// Whether [from, to) of the scanned text decodes to valid UTF-8. Without an escape of a byte past
+// ASCII it is ASCII, as the scan let nothing else through.
+bool decodesToText(std::string_view text, const PositionIndex& index, Span part) {
+  return index.next(&Block::wideEscape, part.from, part.to) == part.to ||
+         decodesToText(text.substr(part.from, part.to - part.from));
+}
+
+struct ItemName {
+  bool isPrintable;
+  bool isTarget;
+};
+
+// The platform's parser cuts a name at an escaped NUL and drops a byte-order mark in front of it,
+// and so counts "target" items that are none here: every name must decode to printable ASCII.
+ItemName readName(std::string_view text, const PositionIndex& index, Span name) {
+  const std::string_view written = text.substr(name.from, name.to - name.from);
+  if (index.next(&Block::percent, name.from, name.to) == name.to) {
+    return {.isPrintable = true, .isTarget = written == kTargetItemName};
+  }
+  return {.isPrintable = decodesToPrintableAscii(written),
+          .isTarget = percentDecodesTo(written, kTargetItemName)};
+}
+
+// The value of the one "target" item of the query [from, to); none when there is no such item,
+// more than one, or one without "=". A value of another item that is not valid UTF-8 once decoded
+// rejects the link, and so does a name that is not printable ASCII. The target's own value is
+// checked as it is decoded.
+std::optional<Span> singleTargetValue(std::string_view text, const PositionIndex& index,
+                                      Span query) {
+  int count = 0;
+  std::optional<Span> value;
+  std::size_t start = query.from;
+  while (true) {
+    const std::size_t end = index.next(&Block::ampersand, start, query.to);
+    const std::size_t equals = index.next(&Block::equals, start, end);
+    const ItemName name = readName(text, index, {start, equals});
+    if (!name.isPrintable) return std::nullopt;
+    const std::optional<Span> itemValue =
+        equals < end ? std::optional<Span>(Span{equals + 1, end}) : std::nullopt;
+    if (name.isTarget) {
       ++count;
-      value = std::move(itemValue);
+      value = itemValue;
+    } else if (itemValue && !decodesToText(text, index, *itemValue)) {
+      return std::nullopt;
     }
+    if (end == query.to) break;
+    start = end + 1;
   }
   if (count != 1) return std::nullopt;
   return value;
 }
 
-// A host written plainly: no escape, no bracket, nothing another parser could decode into a
-// different name.
-bool isPlainHost(std::string_view host) {
-  return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.';
-  });
+// The value of the target item decoded; none when it stands for more bytes than the limit, or any
+// past ASCII, which the index tells before anything is decoded.
+std::optional<std::string> decodedTarget(std::string_view text, const PositionIndex& index,
+                                         Span value, ScanPath path) {
+  if (index.next(&Block::wideEscape, value.from, value.to) != value.to) return std::nullopt;
+  const std::size_t length =
+      value.to - value.from - 2 * index.count(&Block::percent, value.from, value.to);
+  if (length > kLongestTarget) return std::nullopt;
+  return decodeEscapes(text, index, value.from, value.to, length, path);
 }
 
 std::string lowerCased(std::string_view text) {
@@ -80,59 +178,70 @@ std::string lowerCased(std::string_view text) {
   return lower;
 }
 
-// Digits only, at least one, leading zeros allowed, and a value of at most 65535: other parsers
-// refuse a larger port or keep its low 16 bits, which read 65979 as 443.
-std::optional<std::uint32_t> portValue(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value > kLastPort) return std::nullopt;
+bool isAllowedTarget(std::string_view target, ScanPath path) {
+  bool secure = false;
+  std::size_t at = 0;
+  if (startsWithIgnoringAsciiCase(target, kSecureStart)) {
+    secure = true;
+    at = kSecureStart.size();
+  } else if (startsWithIgnoringAsciiCase(target, kPlainStart)) {
+    at = kPlainStart.size();
+  } else {
+    return false;
   }
-  return value;
-}
 
-bool isAllowedTarget(std::string_view target) {
-  const auto uri = parseAbsoluteUri(target);
-  if (!uri || !uri->authority) return false;
-  const UriAuthority& authority = *uri->authority;
-  if (authority.userinfo) return false;
-  if (!isPlainHost(authority.host)) return false;
-
+  // The authority is a plain host and maybe a port: user information, escapes, brackets or any
+  // other character end the host too early, and what follows is then no path of ours.
+  const std::size_t hostStart = at;
+  while (at < target.size() && isPlainHostCharacter(target[at])) ++at;
+  const std::string_view host = target.substr(hostStart, at - hostStart);
+  if (host.empty()) return false;
   std::optional<std::uint32_t> port;
-  if (authority.port) {
-    port = portValue(*authority.port);
+  if (at < target.size() && target[at] == ':') {
+    const std::size_t digits = at + 1;
+    at = digitsEnd(target, digits);
+    port = portValue(target.substr(digits, at - digits));
     if (!port) return false;
   }
-  // An escaped delimiter is no delimiter: "/spacemap%2Fpreloader.swf" is one segment to a server.
-  if (!equalsAfterUnreservedDecoding(uri->path, kTargetPath)) return false;
 
-  const std::string host = lowerCased(authority.host);
-  const HostClass hostClass = classifyHost(host);
-  if (equalsIgnoringAsciiCase(uri->scheme, kSecureScheme)) {
-    return hostClass.isServiceHost && (!port || *port == kSecurePort);
+  const std::string_view rest = target.substr(at);
+  const TextScan scan = scanText(rest, path, nullptr);
+  if (!scan.wellFormed) return false;
+  // An escaped delimiter is no delimiter: "/spacemap%2Fpreloader.swf" is one segment to a server.
+  const std::string_view targetPath = rest.substr(0, std::min(scan.firstQuestion, scan.firstHash));
+  if (targetPath != kTargetPath && !equalsAfterUnreservedDecoding(targetPath, kTargetPath)) {
+    return false;
   }
-  if (equalsIgnoringAsciiCase(uri->scheme, kPlainScheme)) return hostClass.isPrivateNetwork;
-  return false;
+
+  const HostClass hostClass = classifyHost(lowerCased(host));
+  if (secure) return hostClass.isServiceHost && (!port || *port == kSecurePort);
+  return hostClass.isPrivateNetwork;
 }
 
 }  // namespace
 
-LaunchVerdict validateLaunchLink(std::string_view link) {
-  const auto uri = parseAbsoluteUri(link);
-  if (!uri || !uri->authority || !uri->query) return {};
-  if (!equalsIgnoringAsciiCase(uri->scheme, kLinkScheme)) return {};
-  if (!equalsIgnoringAsciiCase(uri->authority->host, kLinkHost)) return {};
-  // The link's port decides nothing, but one past 65535 is read as another by the platform.
-  const auto& linkPort = uri->authority->port;
-  if (linkPort && !linkPort->empty() && !portValue(*linkPort)) return {};
-  if (uri->authority->userinfo && !decodesToText(*uri->authority->userinfo)) return {};
+LaunchVerdict validateLaunchLink(std::string_view link, ScanPath path) {
+  if (!startsWithIgnoringAsciiCase(link, kLinkStart)) return {};
+  const std::string_view afterStart = link.substr(kLinkStart.size());
+  const std::size_t authorityEnd = launchAuthorityEnd(afterStart);
+  if (authorityEnd == kNowhere) return {};
 
-  auto target = singleTargetValue(*uri->query);
-  if (!target || utf16Length(*target) > kLongestTarget) return {};
-  if (!isAllowedTarget(*target)) return {};
+  // The path, the query and the fragment.
+  const std::string_view rest = afterStart.substr(authorityEnd);
+  PositionIndex index;
+  const TextScan scan = scanText(rest, path, &index);
+  const std::size_t queryEnd = std::min(scan.firstHash, rest.size());
+  if (!scan.wellFormed || scan.firstQuestion >= queryEnd) return {};
+
+  const auto value = singleTargetValue(rest, index, {scan.firstQuestion + 1, queryEnd});
+  if (!value) return {};
+  auto target = decodedTarget(rest, index, *value, path);
+  if (!target || !isAllowedTarget(*target, path)) return {};
   return LaunchVerdict{.accepted = true, .target = std::move(*target)};
+}
+
+LaunchVerdict validateLaunchLink(std::string_view link) {
+  return validateLaunchLink(link, fastestScanPath());
 }
 
 }  // namespace velquarin

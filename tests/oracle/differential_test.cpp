@@ -87,6 +87,14 @@ TEST(Differential, OurStrictReadingsAreTheOnlyDisagreements) {
       {linkCarrying("http://-.local" + kPath), StrictReading::kLocalNameNotDns, "a lone hyphen"},
       {linkCarrying("http://" + std::string(64, 'a') + ".local" + kPath),
        StrictReading::kLocalNameNotDns, "a label of 64"},
+      {linkCarrying("http://8.8.8.8.local" + kPath), StrictReading::kLocalNameLikeIpv4,
+       "a public address in front of .local"},
+      {linkCarrying("http://127.0.0.1.local:81" + kPath), StrictReading::kLocalNameLikeIpv4,
+       "loopback in front, with a port"},
+      {linkCarrying("http://1.1.1.1x.local" + kPath), StrictReading::kLocalNameLikeIpv4,
+       "letters after the fourth run"},
+      {linkCarrying("http://01.2.3.4-a.local" + kPath), StrictReading::kLocalNameLikeIpv4,
+       "a leading zero and a hyphen"},
   };
   for (const auto& c : cases) {
     const OracleVerdict second = judgeWithUriparser(c.link);
@@ -195,6 +203,9 @@ TEST(Differential, FindsTheFaultInAForgedVerdict) {
        {true, "http://localhost:65536" + kPath},
        "past 65535"},
       {linkCarrying("http://-.local" + kPath), {true, "http://-.local" + kPath}, "no DNS name"},
+      {linkCarrying("http://8.8.8.8.local" + kPath),
+       {true, "http://8.8.8.8.local" + kPath},
+       "starts like an IPv4 address"},
       {linkCarrying("http://localhost/spacemap%2Fpreloader.swf"),
        {true, "http://localhost/spacemap%2Fpreloader.swf"},
        "escaped delimiter"},

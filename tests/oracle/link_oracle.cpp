@@ -11,6 +11,7 @@
 #include "curl_reading.hpp"
 #include "strict_rules.hpp"
 #include "uriparser_support.hpp"
+#include "validation/launch_link_on_path.hpp"
 #include "validation/service_domain.hpp"
 
 namespace velquarin::oracle {
@@ -275,6 +276,8 @@ std::string_view describe(StrictReading reading) {
       return "a query item name does not decode to printable ASCII";
     case StrictReading::kLocalNameNotDns:
       return "the target's .local name is no DNS name";
+    case StrictReading::kLocalNameLikeIpv4:
+      return "the target's .local name starts like an IPv4 address";
   }
   return "?";
 }
@@ -306,7 +309,11 @@ std::optional<StrictReading> strictReadingAgainst(std::string_view link) {
   if (targetUri->port && targetUri->port->empty()) return StrictReading::kEmptyPort;
   if (targetUri->port && isPortPastLast(*targetUri->port)) return StrictReading::kPortPastLast;
   if (hasEscapedDelimiter(targetUri->path)) return StrictReading::kEscapedDelimiter;
-  if (isMalformedLocalName(lowerCased(*targetUri->host))) return StrictReading::kLocalNameNotDns;
+  const std::string host = lowerCased(*targetUri->host);
+  if (isMalformedLocalName(host)) return StrictReading::kLocalNameNotDns;
+  if (host.ends_with(".local") && startsWithFourDigitLabels(host)) {
+    return StrictReading::kLocalNameLikeIpv4;
+  }
   return std::nullopt;
 }
 
@@ -377,6 +384,12 @@ std::optional<std::string> checkLaunchLink(std::string_view link) {
   const LaunchVerdict again = validateLaunchLink(link);
   if (first.accepted != again.accepted || first.target != again.target) {
     return "two validations of the same link disagree";
+  }
+  for (const ScanPath path : availableScanPaths()) {
+    const LaunchVerdict forced = validateLaunchLink(link, path);
+    if (forced.accepted != first.accepted || forced.target != first.target) {
+      return "the " + std::string(nameOf(path)) + " scan path decides otherwise";
+    }
   }
   return findFault(link, first);
 }

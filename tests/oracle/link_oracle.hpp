@@ -48,6 +48,7 @@ enum class StrictReading {
   kEscapedDelimiter,    // an escaped gen-delim or sub-delim in the target's path
   kNameNotPrintable,    // a query item name that does not decode to printable ASCII
   kLocalNameNotDns,     // a name ending in ".local" whose labels are no DNS labels
+  kLocalNameLikeIpv4,   // a name ending in ".local" that starts with four runs of digits and dots
 };
 std::string_view describe(StrictReading reading);
 
@@ -63,7 +64,7 @@ std::optional<std::string> curlDisagreement(std::string_view target);
 // uriparser in both directions.
 std::optional<std::string> findFault(std::string_view link, const LaunchVerdict& verdict);
 
-// Validates the link twice and checks the verdicts.
+// Validates the link twice, and once on each scan path, and checks the verdicts.
 std::optional<std::string> checkLaunchLink(std::string_view link);
 
 // A link whose one "target" item decodes to exactly the given bytes.

@@ -49,4 +49,18 @@ bool isMalformedLocalName(std::string_view host) {
   return false;
 }
 
+bool startsWithFourDigitLabels(std::string_view host) {
+  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  std::string_view rest = host;
+  for (int label = 0; label < 3; ++label) {
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string_view::npos) return false;
+    if (!std::all_of(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(dot), isDigit)) {
+      return false;
+    }
+    rest.remove_prefix(dot + 1);
+  }
+  return !rest.empty() && isDigit(rest.front());
+}
+
 }  // namespace velquarin::oracle

@@ -19,4 +19,8 @@ bool isPrintableAscii(std::string_view decoded);
 // A lower-case name ending in ".local" whose labels are no DNS labels.
 bool isMalformedLocalName(std::string_view host);
 
+// Three labels of digits only, and a fourth that starts with one: "8.8.8.8.local",
+// "1.1.1.1x.local".
+bool startsWithFourDigitLabels(std::string_view host);
+
 }  // namespace velquarin::oracle

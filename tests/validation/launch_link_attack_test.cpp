@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "every_path.hpp"
 #include "link_builder.hpp"
 #include "validation/launch_link.hpp"
 
@@ -17,6 +18,7 @@ using testing::kService;
 using testing::kServiceTarget;
 using testing::linkFor;
 using testing::percentEncoded;
+using testing::validateOnEveryPath;
 
 // The domain with its first dot written as another character that some parsers fold into a dot.
 std::string withFirstDotAs(std::string domain, std::string_view dot) {
@@ -121,7 +123,7 @@ TEST(LaunchLinkAttack, HostsThatOtherParsersReadDifferently) {
       {"https%3A//" + kService + kPath, "escaped colon in the target itself"},
   };
   for (const auto& c : cases) {
-    const LaunchVerdict verdict = validateLaunchLink(linkFor(c.target));
+    const LaunchVerdict verdict = validateOnEveryPath(linkFor(c.target));
     EXPECT_FALSE(verdict.accepted) << c.why << "\n  target: " << c.target;
   }
 }
@@ -160,7 +162,7 @@ TEST(LaunchLinkAttack, BytesOfTheLinkItself) {
       {"velquarin-local://launch?target%00=" + target, "NUL in the name"},
   };
   for (const auto& [link, why] : cases) {
-    EXPECT_FALSE(validateLaunchLink(link).accepted) << why << "\n  link: " << link;
+    EXPECT_FALSE(validateOnEveryPath(link).accepted) << why << "\n  link: " << link;
   }
 }
 
@@ -219,11 +221,21 @@ TEST(LaunchLinkAttack, ReadingsOfOtherParsersNextToTheNearestAcceptedLink) {
        "a hyphen at the end"},
       {linkFor("http://" + std::string(64, 'a') + ".local" + kPath),
        linkFor("http://" + std::string(63, 'a') + ".local" + kPath), "a label of 64"},
+      // ".local" names that start like an IPv4 address: Boost.URL 1.81 takes the address for the
+      // host and the rest, a port included, for the path.
+      {linkFor("http://8.8.8.8.local" + kPath), linkFor("http://1.2.3.local" + kPath),
+       "a public address in front of .local"},
+      {linkFor("http://127.0.0.1.local:81" + kPath), linkFor("http://10-0-0-5.local:81" + kPath),
+       "loopback in front, with a port"},
+      {linkFor("http://1.1.1.1x.local" + kPath), linkFor("http://printer2.local" + kPath),
+       "letters after the fourth run"},
+      {linkFor("http://01.2.3.4-a.local" + kPath), linkFor("http://0.local" + kPath),
+       "a leading zero and a hyphen"},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(validateLaunchLink(c.rejected).accepted) << c.why << "\n  link: " << c.rejected;
-    EXPECT_TRUE(validateLaunchLink(c.accepted).accepted) << c.why << ", nearest accepted link"
-                                                         << "\n  link: " << c.accepted;
+    EXPECT_FALSE(validateOnEveryPath(c.rejected).accepted) << c.why << "\n  link: " << c.rejected;
+    EXPECT_TRUE(validateOnEveryPath(c.accepted).accepted) << c.why << ", nearest accepted link"
+                                                          << "\n  link: " << c.accepted;
   }
 }
 
@@ -251,12 +263,12 @@ TEST(LaunchLinkAttack, HugeInputsAreRejectedWithoutHarm) {
        "nested-looking targets"},
   };
   for (const auto& [link, why] : cases) {
-    EXPECT_FALSE(validateLaunchLink(link).accepted) << why;
+    EXPECT_FALSE(validateOnEveryPath(link).accepted) << why;
   }
 
   const std::string manyItems =
       "velquarin-local://launch?" + std::string(4 << 20, '&') + "target=" + target;
-  EXPECT_TRUE(validateLaunchLink(manyItems).accepted) << "empty items are no target items";
+  EXPECT_TRUE(validateOnEveryPath(manyItems).accepted) << "empty items are no target items";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "every_path.hpp"
 #include "link_builder.hpp"
 
 namespace velquarin {
@@ -15,6 +16,7 @@ using testing::kService;
 using testing::kServiceTarget;
 using testing::linkFor;
 using testing::percentEncoded;
+using testing::validateOnEveryPath;
 
 std::string upperCased(std::string text) {
   for (char& c : text) {
@@ -29,13 +31,13 @@ struct TargetCase {
 };
 
 void expectAccepted(const std::string& link, const std::string& target, const char* why) {
-  const LaunchVerdict verdict = validateLaunchLink(link);
+  const LaunchVerdict verdict = validateOnEveryPath(link);
   EXPECT_TRUE(verdict.accepted) << why << "\n  link: " << link;
   EXPECT_EQ(verdict.target, verdict.accepted ? target : "") << why;
 }
 
 void expectRejected(const std::string& link, const char* why) {
-  const LaunchVerdict verdict = validateLaunchLink(link);
+  const LaunchVerdict verdict = validateOnEveryPath(link);
   EXPECT_FALSE(verdict.accepted) << why << "\n  link: " << link;
   EXPECT_EQ(verdict.target, "") << "a rejected link hands nothing on: " << why;
 }

@@ -1,0 +1,84 @@
+// The scan's byte classification with NEON, which every arm64 processor has, 16 bytes at a time.
+#include "validation/vector_scans.hpp"
+
+#if VELQUARIN_NEON
+
+#include <arm_neon.h>
+
+#include <array>
+
+namespace velquarin {
+namespace {
+
+using Lanes = std::array<uint8x16_t, kBlockSize / 16>;
+
+// Each lane's weight within its half: adding neighbours three times over packs the 64 lanes'
+// top bits into a 64-bit mask, lane i at bit i.
+std::uint64_t bitsOf(const Lanes& lanes) {
+  constexpr std::array<std::uint8_t, 16> kWeights = {1, 2, 4, 8, 16, 32, 64, 128,
+                                                     1, 2, 4, 8, 16, 32, 64, 128};
+  const uint8x16_t weights = vld1q_u8(kWeights.data());
+  const uint8x16_t first = vpaddq_u8(vandq_u8(lanes[0], weights), vandq_u8(lanes[1], weights));
+  const uint8x16_t second = vpaddq_u8(vandq_u8(lanes[2], weights), vandq_u8(lanes[3], weights));
+  const uint8x16_t quarters = vpaddq_u8(first, second);
+  return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(quarters, quarters)), 0);
+}
+
+template <typename Classify>
+std::uint64_t bitsOf(const Lanes& bytes, Classify classify) {
+  Lanes lanes{};
+  for (std::size_t i = 0; i < lanes.size(); ++i) lanes[i] = classify(bytes[i]);
+  return bitsOf(lanes);
+}
+
+uint8x16_t classBitsOf(uint8x16_t bytes) {
+  const uint8x16_t lows = vandq_u8(bytes, vdupq_n_u8(0x0F));
+  const uint8x16_t highs = vshrq_n_u8(bytes, 4);
+  return vandq_u8(vqtbl1q_u8(vld1q_u8(kNibbleTables.low.data()), lows),
+                  vqtbl1q_u8(vld1q_u8(kNibbleTables.high.data()), highs));
+}
+
+uint8x16_t isHex(uint8x16_t bytes) { return vtstq_u8(classBitsOf(bytes), vdupq_n_u8(kHexBits)); }
+
+// As hexDigitValue() does it: the low nibble, and 9 more for a letter.
+uint8x16_t hexValues(uint8x16_t digits) {
+  return vaddq_u8(vandq_u8(digits, vdupq_n_u8(0x0F)),
+                  vmulq_u8(vshrq_n_u8(digits, 6), vdupq_n_u8(9)));
+}
+
+}  // namespace
+
+// Loaded three ways apart, the escapes fall into their "%", their high and their low digits.
+void decodeSixteenEscapesNeon(const char* escapes, char* out) {
+  const uint8x16x3_t parts = vld3q_u8(reinterpret_cast<const std::uint8_t*>(escapes));
+  const uint8x16_t bytes =
+      vorrq_u8(vshlq_n_u8(hexValues(parts.val[1]), 4), hexValues(parts.val[2]));
+  vst1q_u8(reinterpret_cast<std::uint8_t*>(out), bytes);
+}
+
+BlockClasses classifyNeon(const char* block) {
+  Lanes bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(block) + 16 * i);
+  }
+  BlockClasses classes;
+  classes.notUri =
+      bitsOf(bytes, [](uint8x16_t b) { return vtstq_u8(classBitsOf(b), vdupq_n_u8(kNotUriBits)); });
+  classes.hex = bitsOf(bytes, isHex);
+  classes.highHex =
+      bitsOf(bytes, [](uint8x16_t b) { return vandq_u8(isHex(b), vcgtq_u8(b, vdupq_n_u8('7'))); });
+  for (const Delimiter& delimiter : kDelimiters) {
+    const uint8x16_t wanted = vdupq_n_u8(static_cast<std::uint8_t>(delimiter.c));
+    classes.*delimiter.member =
+        bitsOf(bytes, [wanted](uint8x16_t b) { return vceqq_u8(b, wanted); });
+  }
+  return classes;
+}
+
+TextScan scanNeon(std::string_view text, PositionIndex* index) {
+  return scanBlocks<classifyNeon>(text, index);
+}
+
+}  // namespace velquarin
+
+#endif

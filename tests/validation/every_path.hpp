@@ -1,0 +1,25 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "validation/launch_link_on_path.hpp"
+#include "validation/scan_path.hpp"
+
+namespace velquarin::testing {
+
+// The verdict on a link, held to be the same with every scan path forced as with the one the
+// launcher picks.
+inline LaunchVerdict validateOnEveryPath(std::string_view link) {
+  LaunchVerdict verdict = validateLaunchLink(link);
+  for (const ScanPath path : availableScanPaths()) {
+    const LaunchVerdict forced = validateLaunchLink(link, path);
+    const auto shown = [&] { return ::testing::PrintToString(link.substr(0, 160)); };
+    EXPECT_EQ(forced.accepted, verdict.accepted) << nameOf(path) << " path, link " << shown();
+    EXPECT_EQ(forced.target, verdict.target) << nameOf(path) << " path, link " << shown();
+  }
+  return verdict;
+}
+
+}  // namespace velquarin::testing
