@@ -1,6 +1,6 @@
 # Warnings for the project's own targets.
 function(velquarin_set_warnings target)
-  # --- Windows (issue 16): MSVC has warning levels of its own, not GCC's options.
+  # MSVC has warning levels of its own, not GCC's options.
   if(MSVC)
     target_compile_options(${target} PRIVATE /W4 /permissive-)
     if(VELQUARIN_WARNINGS_AS_ERRORS)
