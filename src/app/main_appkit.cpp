@@ -7,6 +7,7 @@
 #include "app/launch_rules.hpp"
 #include "app/run_launcher.hpp"
 #include "platform/appkit/appkit_platform.hpp"
+#include "platform/appkit/process_text.hpp"
 #include "projector/projector_profile.hpp"
 #include "validation/percent_decoding.hpp"
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/appkit/appkit_platform.hpp"
+#include "platform/appkit/process_text.hpp"
 #include "probe_text.hpp"
 
 namespace {

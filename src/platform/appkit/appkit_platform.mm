@@ -13,9 +13,6 @@
 #include <dispatch/dispatch.h>
 #endif
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -31,58 +28,11 @@
 #include <vector>
 
 #include "platform/appkit/appkit_platform.hpp"
+#include "platform/appkit/process_text.hpp"
+#include "platform/posix/error_pipe.hpp"
 #include "platform/posix/posix_files.hpp"
 
-#ifndef GNUSTEP
-extern "C" char** environ;  // glibc declares it, Apple's headers do not
-#endif
-
 namespace {
-
-// Length of the well-formed UTF-8 sequence at text[at], or 0 if it is not one.
-std::size_t utf8SequenceLength(const std::string& text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;  // bounds of the second byte
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (at + length > text.size()) return 0;
-  if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
-  }
-  return length;
-}
-
-// Each byte that is not part of a well-formed UTF-8 sequence becomes U+FFFD; the rest stays.
-std::string repairedUtf8(const std::string& text) {
-  std::string repaired;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = utf8SequenceLength(text, at);
-    if (length == 0) {
-      repaired += "\xEF\xBF\xBD";
-      ++at;
-    } else {
-      repaired.append(text, at, length);
-      at += length;
-    }
-  }
-  return repaired;
-}
 
 // Foundation gives nil for ill-formed UTF-8, and a nil in an argument list or a defaults call
 // raises. Such bytes become U+FFFD instead, so a text is never lost or turned into a crash.
@@ -91,7 +41,7 @@ NSString* toNSString(const std::string& text) {
                                                length:text.size()
                                              encoding:NSUTF8StringEncoding] autorelease];
   if (string != nil) return string;
-  const std::string repaired = repairedUtf8(text);
+  const std::string repaired = velquarin::repairedUtf8(text);
   return [[[NSString alloc] initWithBytes:repaired.data()
                                    length:repaired.size()
                                  encoding:NSUTF8StringEncoding] autorelease];
@@ -118,50 +68,6 @@ NSArray* toNSArray(const std::vector<std::string>& texts) {
 
 // --- A process waited for up to a limit ----------------------------------------------------------
 
-// The read end of a child's standard error, non-blocking, and the last bytes read from it.
-class ErrorTail {
- public:
-  explicit ErrorTail(int readEnd) : readEnd_(readEnd) {}
-
-  // Takes what the pipe holds now. Bounded, so that a flood cannot keep the wait from its limit.
-  void drain() {
-    constexpr std::size_t kMostPerDrain = std::size_t{1} << 20;
-    char buffer[16384];
-    for (std::size_t taken = 0; taken < kMostPerDrain;) {
-      const ssize_t got = read(readEnd_, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return;  // nothing more for now, or every writer is gone
-      text_.append(buffer, static_cast<std::size_t>(got));
-      taken += static_cast<std::size_t>(got);
-      if (text_.size() > 2 * velquarin::kProcessErrorTailBytes) keepTail();
-    }
-  }
-
-  std::string take() {
-    keepTail();
-    return std::move(text_);
-  }
-
- private:
-  void keepTail() {
-    if (text_.size() > velquarin::kProcessErrorTailBytes) {
-      text_.erase(0, text_.size() - velquarin::kProcessErrorTailBytes);
-    }
-  }
-
-  int readEnd_;
-  std::string text_;
-};
-
-// A pipe whose ends are not inherited by anything but the child that is handed one, read without
-// blocking.
-bool makeErrorPipe(int (&ends)[2]) {
-  if (pipe(ends) != 0) return false;
-  for (const int end : ends) (void)fcntl(end, F_SETFD, FD_CLOEXEC);
-  (void)fcntl(ends[0], F_SETFL, fcntl(ends[0], F_GETFL) | O_NONBLOCK);
-  return true;
-}
-
 // Handles the application's events and timers for a while, like its own loop would, until one
 // comes or the slice ends.
 void runEventLoopSlice(NSDate* until) {
@@ -175,7 +81,7 @@ void runEventLoopSlice(NSDate* until) {
   }
 }
 
-velquarin::ProcessRun waitForTask(NSTask* task, ErrorTail& errors,
+velquarin::ProcessRun waitForTask(NSTask* task, velquarin::posix::ErrorTail& errors,
                                   std::chrono::milliseconds limit) {
   // Short enough that a chatty child is never held up for long on a full pipe, and that its end
   // is seen soon after it comes.
@@ -438,8 +344,8 @@ class AppKitPlatform final : public PlatformServices {
 #pragma clang diagnostic pop
       // The panel names no filters, so fileTypesName has no place in it.
       if (request.startsInDownloadsFolder) {
-        NSArray* downloads = NSSearchPathForDirectoriesInDomains(NSDownloadsDirectory,
-                                                                 NSUserDomainMask, YES);
+        NSArray* downloads =
+            NSSearchPathForDirectoriesInDomains(NSDownloadsDirectory, NSUserDomainMask, YES);
         if ([downloads count] > 0) {
           [panel setDirectoryURL:[NSURL fileURLWithPath:[downloads objectAtIndex:0]
                                             isDirectory:YES]];
@@ -494,11 +400,11 @@ class AppKitPlatform final : public PlatformServices {
     @autoreleasepool {
       ProcessRun run;
       int errorPipe[2] = {-1, -1};
-      if (!makeErrorPipe(errorPipe)) {
+      if (!posix::makeErrorPipe(errorPipe)) {
         run.launchError = std::string("pipe: ") + std::strerror(errno);
         return run;
       }
-      ErrorTail errors(errorPipe[0]);
+      posix::ErrorTail errors(errorPipe[0]);
       // The pipe's write end stays this function's to close: not closed on dealloc.
       NSFileHandle* errorEnd = [[NSFileHandle alloc] initWithFileDescriptor:errorPipe[1]
                                                              closeOnDealloc:NO];
@@ -552,44 +458,5 @@ class AppKitPlatform final : public PlatformServices {
 std::unique_ptr<PlatformServices> makeAppKitPlatform() {
   return std::make_unique<AppKitPlatform>();
 }
-
-#ifdef GNUSTEP
-// GNUstep copies the arguments and the environment while it loads, before main, and Foundation
-// raises when it first reads a copy that is ill-formed UTF-8. Nothing in this process can change
-// those copies, so the program starts again in it (same pid) with each such byte as U+FFFD:
-// the count and order of the arguments and the names of the variables stay as they were.
-void makeProcessTextReadable(char** argv) {
-  bool repairs = false;
-  std::vector<std::string> arguments;
-  std::vector<std::string> environment;
-  const auto take = [&repairs](char** entries, std::vector<std::string>& into) {
-    for (char** entry = entries; *entry != nullptr; ++entry) {
-      const std::string text(*entry);
-      into.push_back(repairedUtf8(text));
-      repairs = repairs || into.back() != text;
-    }
-  };
-  take(argv, arguments);
-  take(environ, environment);
-  if (!repairs) return;
-
-  const auto pointers = [](std::vector<std::string>& texts) {
-    std::vector<char*> result;
-    result.reserve(texts.size() + 1);
-    for (std::string& text : texts) result.push_back(text.data());
-    result.push_back(nullptr);
-    return result;
-  };
-  std::vector<char*> newArgv = pointers(arguments);
-  std::vector<char*> newEnvironment = pointers(environment);
-  execve("/proc/self/exe", newArgv.data(), newEnvironment.data());
-  // Could not start again (no /proc, too large for the kernel): end as quietly as a rejected
-  // link does, rather than in GNUstep's exception.
-  std::_Exit(0);
-}
-#else
-// Apple's Foundation is not known to raise on such text; the link itself is checked in main.
-void makeProcessTextReadable(char** argv) { (void)argv; }
-#endif
 
 }  // namespace velquarin
