@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -114,12 +115,41 @@ TEST_F(Settings, WhatIsNoRegularFileGivesNothingAndIsKept) {
   EXPECT_FALSE(SettingsFile("").setStringForKey(kKey, "/p"));
 }
 
+// Runs the check as a user who is not the file's owner: root reads any file, so a test run as root
+// looks at it through the eyes of "nobody", in a child process. The check's 0 is success.
+int asAnotherUser(const fs::path& folder, int (*check)(const SettingsFile&), const fs::path& file) {
+  if (geteuid() != 0) return check(SettingsFile(file.string()));
+  constexpr uid_t kNobody = 65534;
+  // The folders are the other user's too, so that only the file's own permissions stand between.
+  for (fs::path at = file.parent_path(); at != folder.parent_path(); at = at.parent_path()) {
+    fs::permissions(at, fs::perms::all);
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    _exit(setgid(kNobody) == 0 && setuid(kNobody) == 0 ? check(SettingsFile(file.string())) : 3);
+  }
+  int status = 0;
+  (void)waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 4;
+}
+
 TEST_F(Settings, UnreadableFileGivesNothingAndIsNotOverwritten) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads any file";
   write("FlashProjectorPath=/p\nOther=1\n");
   fs::permissions(path(), fs::perms::none);
-  EXPECT_EQ(settings().stringForKey(kKey), std::nullopt);
-  EXPECT_FALSE(settings().setStringForKey(kKey, "/new"));
+  // Beside it, one the same user can read: the check must see that one, or it proves nothing.
+  scratch.file("config/velquarin/launcher.conf-readable", "FlashProjectorPath=/r\n",
+               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const int result = asAnotherUser(
+      scratch.path(),
+      [](const SettingsFile& unreadable) {
+        if (SettingsFile(unreadable.path() + "-readable").stringForKey(kKey) != "/r") return 5;
+        if (unreadable.stringForKey(kKey)) return 1;
+        return unreadable.setStringForKey(kKey, "/new") ? 2 : 0;
+      },
+      path());
+  EXPECT_NE(result, 1) << "a value came out of a file that cannot be read";
+  EXPECT_NE(result, 2) << "a file that could not be read was replaced";
+  EXPECT_EQ(result, 0);
   fs::permissions(path(), fs::perms::owner_read);
   EXPECT_EQ(readFile(path()), "FlashProjectorPath=/p\nOther=1\n");
 }
