@@ -114,9 +114,16 @@ run_launcher() {
 
 # Waits (up to SECONDS, default 10) for a visible window with exactly this title; prints its id.
 wait_for_window() {
-  local title="$1" seconds="${2:-10}" id
-  id="$(timeout "$seconds" xdotool search --sync --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)"
-  [[ -n "$id" ]] || return 1
+  local title="$1" seconds="${2:-10}" id deadline
+  deadline=$((SECONDS + seconds))
+  # Searched again and again rather than with --sync: a window that goes away during a search (the
+  # picker closing as the box comes up) ends that search with an X error.
+  while :; do
+    id="$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1)"
+    [[ -n "$id" ]] && break
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
   echo "$id"
 }
 

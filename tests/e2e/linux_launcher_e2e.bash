@@ -32,11 +32,21 @@ end_lingering() {
 }
 trap end_lingering EXIT
 
-# install_launcher PREFIX: `cmake --install` of the build into PREFIX; sets program to what the
-# installed entry's Exec line runs, read as the Desktop Entry rules say.
+# install_launcher PREFIX: `cmake --install` of the build into PREFIX, its manifest kept as
+# $DESKTOP_SANDBOX/install_manifest.txt; sets program to what the installed entry's Exec line
+# runs, read as the Desktop Entry rules say.
 install_launcher() {
   prefix="$1"
-  cmake --install "$VELQUARIN_E2E_BUILD_DIR" --prefix "$prefix" >/dev/null || {
+  # Every install writes the build's one manifest: cases running at once take turns, so that each
+  # keeps its own.
+  local installed=0
+  {
+    flock 9
+    cmake --install "$VELQUARIN_E2E_BUILD_DIR" --prefix "$prefix" >/dev/null &&
+      cp "$VELQUARIN_E2E_BUILD_DIR/install_manifest.txt" "$DESKTOP_SANDBOX/install_manifest.txt" &&
+      installed=1
+  } 9>"$VELQUARIN_E2E_BUILD_DIR/e2e-install.lock"
+  ((installed)) || {
     fail "cmake --install into $prefix failed"
     finish
   }
@@ -345,10 +355,7 @@ case_uninstall() {
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
   export XDG_DATA_DIRS="$HOME/.local/share" XDG_CURRENT_DESKTOP=X-Generic
   install_launcher "$HOME/.local"
-  local manifest="$HOME/install_manifest.txt"
-  cp "$VELQUARIN_E2E_BUILD_DIR/install_manifest.txt" "$manifest"
-  # Another case's install may have written the build's manifest meanwhile.
-  grep -qv "^$prefix/" "$manifest" && skip "the build's manifest is another install's"
+  local manifest="$DESKTOP_SANDBOX/install_manifest.txt"
   add_recording_projector "$projector"
   update-desktop-database "$prefix/share/applications"
   xdg-mime default velquarin-launcher.desktop x-scheme-handler/velquarin-local
