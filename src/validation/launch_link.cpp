@@ -78,30 +78,45 @@ bool decodesToText(std::string_view encoded) {
   return decoded && isValidUtf8(*decoded);
 }
 
+// Where a part of the link ends, or the rule it breaks.
+struct PartEnd {
+  std::size_t end = kNowhere;
+  LinkRule broken = LinkRule::none;
+};
+
+PartEnd broken(LinkRule rule) { return {.end = kNowhere, .broken = rule}; }
+
 // The link's authority: user information up to an "@", if there is one, then the host "launch" in
-// any case and maybe a port. Where it ends, or kNowhere when it is not the launcher's.
-std::size_t launchAuthorityEnd(std::string_view rest) {
+// any case and maybe a port.
+PartEnd launchAuthorityEnd(std::string_view rest) {
   std::size_t at = 0;
   bool escaped = false;
   while (at < rest.size() && rest[at] != '@' && !endsAuthority(rest[at])) {
-    if ((kClassBits[static_cast<unsigned char>(rest[at])] & kNotUriClassBit) != 0) return kNowhere;
+    if ((kClassBits[static_cast<unsigned char>(rest[at])] & kNotUriClassBit) != 0) {
+      return broken(LinkRule::linkHost);
+    }
     escaped = escaped || rest[at] == '%';
     ++at;
   }
   std::size_t host = 0;
   if (at < rest.size() && rest[at] == '@') {
-    if (escaped && !decodesToText(rest.substr(0, at))) return kNowhere;
+    if (escaped && !decodesToText(rest.substr(0, at))) return broken(LinkRule::linkUserinfo);
     host = at + 1;
   }
-  if (!startsWithIgnoringAsciiCase(rest.substr(host), kLinkHost)) return kNowhere;
+  if (!startsWithIgnoringAsciiCase(rest.substr(host), kLinkHost)) {
+    return broken(LinkRule::linkHost);
+  }
   std::size_t end = host + kLinkHost.size();
   if (end < rest.size() && rest[end] == ':') {
     const std::size_t digits = end + 1;
     end = digitsEnd(rest, digits);
     // The port decides nothing, but one past 65535 is read as another by the platform.
-    if (end > digits && !portValue(rest.substr(digits, end - digits))) return kNowhere;
+    if (end > digits && !portValue(rest.substr(digits, end - digits))) {
+      return broken(LinkRule::linkPort);
+    }
   }
-  return end == rest.size() || endsAuthority(rest[end]) ? end : kNowhere;
+  if (end == rest.size() || endsAuthority(rest[end])) return {.end = end, .broken = LinkRule::none};
+  return broken(LinkRule::linkHost);
 }
 
 struct Span {
@@ -132,12 +147,16 @@ ItemName readName(std::string_view text, const PositionIndex& index, Span name) 
           .isTarget = percentDecodesTo(written, kTargetItemName)};
 }
 
-// The value of the one "target" item of the query [from, to); none when there is no such item,
+// The value of the one "target" item of the query, or the rule the query breaks: no such item,
 // more than one, or one without "=". A value of another item that is not valid UTF-8 once decoded
 // rejects the link, and so does a name that is not printable ASCII. The target's own value is
 // checked as it is decoded.
-std::optional<Span> singleTargetValue(std::string_view text, const PositionIndex& index,
-                                      Span query) {
+struct TargetItem {
+  Span value{};
+  LinkRule broken = LinkRule::none;
+};
+
+TargetItem singleTargetValue(std::string_view text, const PositionIndex& index, Span query) {
   int count = 0;
   std::optional<Span> value;
   std::size_t start = query.from;
@@ -145,31 +164,41 @@ std::optional<Span> singleTargetValue(std::string_view text, const PositionIndex
     const std::size_t end = index.next(&Block::ampersand, start, query.to);
     const std::size_t equals = index.next(&Block::equals, start, end);
     const ItemName name = readName(text, index, {start, equals});
-    if (!name.isPrintable) return std::nullopt;
+    if (!name.isPrintable) return {.value = {}, .broken = LinkRule::itemName};
     const std::optional<Span> itemValue =
         equals < end ? std::optional<Span>(Span{equals + 1, end}) : std::nullopt;
     if (name.isTarget) {
       ++count;
       value = itemValue;
     } else if (itemValue && !decodesToText(text, index, *itemValue)) {
-      return std::nullopt;
+      return {.value = {}, .broken = LinkRule::itemValue};
     }
     if (end == query.to) break;
     start = end + 1;
   }
-  if (count != 1) return std::nullopt;
-  return value;
+  if (count == 0) return {.value = {}, .broken = LinkRule::targetMissing};
+  if (count > 1) return {.value = {}, .broken = LinkRule::targetRepeated};
+  if (!value || value->from == value->to) return {.value = {}, .broken = LinkRule::targetEmpty};
+  return {.value = *value, .broken = LinkRule::none};
 }
 
-// The value of the target item decoded; none when it stands for more bytes than the limit, or any
-// past ASCII, which the index tells before anything is decoded.
-std::optional<std::string> decodedTarget(std::string_view text, const PositionIndex& index,
-                                         Span value, ScanPath path) {
-  if (index.next(&Block::wideEscape, value.from, value.to) != value.to) return std::nullopt;
+// The value of the target item decoded, or the rule it breaks when it stands for more bytes than
+// the limit, or any past ASCII, which the index tells before anything is decoded.
+struct DecodedTarget {
+  std::string text;
+  LinkRule broken = LinkRule::none;
+};
+
+DecodedTarget decodedTarget(std::string_view text, const PositionIndex& index, Span value,
+                            ScanPath path) {
+  if (index.next(&Block::wideEscape, value.from, value.to) != value.to) {
+    return {.text = {}, .broken = LinkRule::targetNotAscii};
+  }
   const std::size_t length =
       value.to - value.from - 2 * index.count(&Block::percent, value.from, value.to);
-  if (length > kLongestTarget) return std::nullopt;
-  return decodeEscapes(text, index, value.from, value.to, length, path);
+  if (length > kLongestTarget) return {.text = {}, .broken = LinkRule::targetTooLong};
+  return {.text = decodeEscapes(text, index, value.from, value.to, length, path),
+          .broken = LinkRule::none};
 }
 
 std::string lowerCased(std::string_view text) {
@@ -178,7 +207,18 @@ std::string lowerCased(std::string_view text) {
   return lower;
 }
 
-bool isAllowedTarget(std::string_view target, ScanPath path) {
+// Whether the authority, up to the first "/", "?" or "#", holds an "@". No host character is one,
+// so such a target is refused whatever else it holds; this only names the reason.
+bool hasUserinfo(std::string_view afterScheme) {
+  for (const char c : afterScheme) {
+    if (c == '@') return true;
+    if (endsAuthority(c)) break;
+  }
+  return false;
+}
+
+// The rule the decoded target breaks; none when it is allowed.
+LinkRule brokenTargetRule(std::string_view target, ScanPath path) {
   bool secure = false;
   std::size_t at = 0;
   if (startsWithIgnoringAsciiCase(target, kSecureStart)) {
@@ -187,57 +227,71 @@ bool isAllowedTarget(std::string_view target, ScanPath path) {
   } else if (startsWithIgnoringAsciiCase(target, kPlainStart)) {
     at = kPlainStart.size();
   } else {
-    return false;
+    return LinkRule::targetScheme;
   }
+  if (hasUserinfo(target.substr(at))) return LinkRule::targetUserinfo;
 
-  // The authority is a plain host and maybe a port: user information, escapes, brackets or any
-  // other character end the host too early, and what follows is then no path of ours.
+  // The authority is a plain host and maybe a port: escapes, brackets or any other character end
+  // the host too early, and what follows is then no path of ours.
   const std::size_t hostStart = at;
   while (at < target.size() && isPlainHostCharacter(target[at])) ++at;
   const std::string_view host = target.substr(hostStart, at - hostStart);
-  if (host.empty()) return false;
+  if (host.empty()) return LinkRule::targetHost;
   std::optional<std::uint32_t> port;
   if (at < target.size() && target[at] == ':') {
     const std::size_t digits = at + 1;
     at = digitsEnd(target, digits);
     port = portValue(target.substr(digits, at - digits));
-    if (!port) return false;
+    if (!port) return LinkRule::targetPort;
   }
 
   const std::string_view rest = target.substr(at);
   const TextScan scan = scanText(rest, path, nullptr);
-  if (!scan.wellFormed) return false;
+  if (!scan.wellFormed) return LinkRule::targetCharacters;
   // An escaped delimiter is no delimiter: "/spacemap%2Fpreloader.swf" is one segment to a server.
   const std::string_view targetPath = rest.substr(0, std::min(scan.firstQuestion, scan.firstHash));
   if (targetPath != kTargetPath && !equalsAfterUnreservedDecoding(targetPath, kTargetPath)) {
-    return false;
+    // An authority that ends at an odd character leaves that character in front of the path.
+    if (rest.empty() || endsAuthority(rest.front())) return LinkRule::targetPath;
+    return port ? LinkRule::targetPort : LinkRule::targetHost;
   }
 
   const HostClass hostClass = classifyHost(lowerCased(host));
-  if (secure) return hostClass.isServiceHost && (!port || *port == kSecurePort);
-  return hostClass.isPrivateNetwork;
+  if (secure) {
+    if (!hostClass.isServiceHost) return LinkRule::targetHost;
+    return !port || *port == kSecurePort ? LinkRule::none : LinkRule::targetPort;
+  }
+  return hostClass.isPrivateNetwork ? LinkRule::none : LinkRule::targetHost;
+}
+
+LaunchVerdict refused(LinkRule rule) {
+  return LaunchVerdict{.accepted = false, .target = {}, .refusedBy = rule};
 }
 
 }  // namespace
 
 LaunchVerdict validateLaunchLink(std::string_view link, ScanPath path) {
-  if (!startsWithIgnoringAsciiCase(link, kLinkStart)) return {};
+  if (!startsWithIgnoringAsciiCase(link, kLinkStart)) return refused(LinkRule::linkScheme);
   const std::string_view afterStart = link.substr(kLinkStart.size());
-  const std::size_t authorityEnd = launchAuthorityEnd(afterStart);
-  if (authorityEnd == kNowhere) return {};
+  const PartEnd authority = launchAuthorityEnd(afterStart);
+  if (authority.broken != LinkRule::none) return refused(authority.broken);
 
   // The path, the query and the fragment.
-  const std::string_view rest = afterStart.substr(authorityEnd);
+  const std::string_view rest = afterStart.substr(authority.end);
   PositionIndex index;
   const TextScan scan = scanText(rest, path, &index);
+  if (!scan.wellFormed) return refused(LinkRule::linkCharacters);
   const std::size_t queryEnd = std::min(scan.firstHash, rest.size());
-  if (!scan.wellFormed || scan.firstQuestion >= queryEnd) return {};
+  if (scan.firstQuestion >= queryEnd) return refused(LinkRule::targetMissing);
 
-  const auto value = singleTargetValue(rest, index, {scan.firstQuestion + 1, queryEnd});
-  if (!value) return {};
-  auto target = decodedTarget(rest, index, *value, path);
-  if (!target || !isAllowedTarget(*target, path)) return {};
-  return LaunchVerdict{.accepted = true, .target = std::move(*target)};
+  const TargetItem item = singleTargetValue(rest, index, {scan.firstQuestion + 1, queryEnd});
+  if (item.broken != LinkRule::none) return refused(item.broken);
+  DecodedTarget target = decodedTarget(rest, index, item.value, path);
+  if (target.broken != LinkRule::none) return refused(target.broken);
+  if (const LinkRule rule = brokenTargetRule(target.text, path); rule != LinkRule::none) {
+    return refused(rule);
+  }
+  return LaunchVerdict{.accepted = true, .target = std::move(target.text), .refusedBy = {}};
 }
 
 LaunchVerdict validateLaunchLink(std::string_view link) {

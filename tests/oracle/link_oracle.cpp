@@ -382,13 +382,20 @@ std::optional<std::string> findFault(std::string_view link, const LaunchVerdict&
 std::optional<std::string> checkLaunchLink(std::string_view link) {
   const LaunchVerdict first = validateLaunchLink(link);
   const LaunchVerdict again = validateLaunchLink(link);
-  if (first.accepted != again.accepted || first.target != again.target) {
+  if (first.accepted != again.accepted || first.target != again.target ||
+      first.refusedBy != again.refusedBy) {
     return "two validations of the same link disagree";
+  }
+  if (first.accepted != (first.refusedBy == LinkRule::none)) {
+    return "the verdict and the rule it names disagree";
   }
   for (const ScanPath path : availableScanPaths()) {
     const LaunchVerdict forced = validateLaunchLink(link, path);
     if (forced.accepted != first.accepted || forced.target != first.target) {
       return "the " + std::string(nameOf(path)) + " scan path decides otherwise";
+    }
+    if (forced.refusedBy != first.refusedBy) {
+      return "the " + std::string(nameOf(path)) + " scan path names another rule";
     }
   }
   return findFault(link, first);

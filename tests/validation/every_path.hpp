@@ -9,8 +9,8 @@
 
 namespace velquarin::testing {
 
-// The verdict on a link, held to be the same with every scan path forced as with the one the
-// launcher picks.
+// The verdict on a link, the rule it names included, held to be the same with every scan path
+// forced as with the one the launcher picks.
 inline LaunchVerdict validateOnEveryPath(std::string_view link) {
   LaunchVerdict verdict = validateLaunchLink(link);
   for (const ScanPath path : availableScanPaths()) {
@@ -18,6 +18,7 @@ inline LaunchVerdict validateOnEveryPath(std::string_view link) {
     const auto shown = [&] { return ::testing::PrintToString(link.substr(0, 160)); };
     EXPECT_EQ(forced.accepted, verdict.accepted) << nameOf(path) << " path, link " << shown();
     EXPECT_EQ(forced.target, verdict.target) << nameOf(path) << " path, link " << shown();
+    EXPECT_EQ(forced.refusedBy, verdict.refusedBy) << nameOf(path) << " path, link " << shown();
   }
   return verdict;
 }

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "every_path.hpp"
+#include "link_builder.hpp"
+#include "validation/launch_link.hpp"
+
+namespace velquarin {
+namespace {
+
+using testing::kPath;
+using testing::kService;
+using testing::kServiceTarget;
+using testing::linkFor;
+using testing::validateOnEveryPath;
+
+const std::string kLinkStart = "velquarin-local://launch?target=";
+
+TEST(LinkRule, NamesTheRuleThatRefusedTheLink) {
+  struct Case {
+    std::string link;
+    LinkRule rule;
+  };
+  const std::vector<Case> cases = {
+      {"", LinkRule::linkScheme},
+      {"velquarin-local:launch?target=" + kServiceTarget, LinkRule::linkScheme},
+      {"https://launch?target=x", LinkRule::linkScheme},
+      {"velquarin-local://u%FF@launch?target=" + kServiceTarget, LinkRule::linkUserinfo},
+      {"velquarin-local://lunch?target=" + kServiceTarget, LinkRule::linkHost},
+      {"velquarin-local://launch.x?target=" + kServiceTarget, LinkRule::linkHost},
+      {"velquarin-local://la%75nch?target=" + kServiceTarget, LinkRule::linkHost},
+      {"velquarin-local://launch:65536?target=" + kServiceTarget, LinkRule::linkPort},
+      {kLinkStart + kServiceTarget + " x", LinkRule::linkCharacters},
+      {kLinkStart + "%4", LinkRule::linkCharacters},
+      {"velquarin-local://launch?target%00=1&target=" + kServiceTarget, LinkRule::itemName},
+      {"velquarin-local://launch?x=%C3&target=" + kServiceTarget, LinkRule::itemValue},
+      {"velquarin-local://launch", LinkRule::targetMissing},
+      {"velquarin-local://launch?Target=" + kServiceTarget, LinkRule::targetMissing},
+      {"velquarin-local://launch#?target=" + kServiceTarget, LinkRule::targetMissing},
+      {linkFor(kServiceTarget) + "&target=" + kServiceTarget, LinkRule::targetRepeated},
+      {"velquarin-local://launch?target", LinkRule::targetEmpty},
+      {"velquarin-local://launch?target=", LinkRule::targetEmpty},
+      {linkFor(kServiceTarget + "?n=\xC3\xA9"), LinkRule::targetNotAscii},
+      {linkFor(kServiceTarget + "?" + std::string(8192, 'a')), LinkRule::targetTooLong},
+      {linkFor("ftp://" + kService + kPath), LinkRule::targetScheme},
+      {linkFor("//" + kService + kPath), LinkRule::targetScheme},
+      {linkFor("https://" + kService + "@evil.example" + kPath), LinkRule::targetUserinfo},
+      {linkFor("https://a:b@" + kService + kPath), LinkRule::targetUserinfo},
+      {linkFor("http://" + kService + kPath), LinkRule::targetHost},
+      {linkFor("https://localhost" + kPath), LinkRule::targetHost},
+      {linkFor("http://example.com" + kPath), LinkRule::targetHost},
+      {linkFor("https://" + kPath), LinkRule::targetHost},
+      {linkFor("http://[::1]" + kPath), LinkRule::targetHost},
+      {linkFor("http://local%68ost" + kPath), LinkRule::targetHost},
+      {linkFor("https://" + kService + ":444" + kPath), LinkRule::targetPort},
+      {linkFor("http://localhost:" + kPath), LinkRule::targetPort},
+      {linkFor("http://localhost:70000" + kPath), LinkRule::targetPort},
+      {linkFor("http://localhost:80x" + kPath), LinkRule::targetPort},
+      {linkFor(kServiceTarget + "?a b"), LinkRule::targetCharacters},
+      {linkFor("https://" + kService + "/spacemap/Preloader.swf"), LinkRule::targetPath},
+      {linkFor("https://" + kService + "/spacemap%2Fpreloader.swf"), LinkRule::targetPath},
+      {linkFor("https://" + kService), LinkRule::targetPath},
+  };
+  for (const Case& c : cases) {
+    const LaunchVerdict verdict = validateOnEveryPath(c.link);
+    EXPECT_FALSE(verdict.accepted) << c.link;
+    EXPECT_EQ(linkRuleName(verdict.refusedBy), linkRuleName(c.rule)) << c.link;
+  }
+}
+
+TEST(LinkRule, AnAcceptedLinkNamesNone) {
+  for (const std::string& target : {kServiceTarget, "http://localhost:81" + kPath,
+                                    "https://www." + kService + ":443" + kPath}) {
+    const LaunchVerdict verdict = validateOnEveryPath(linkFor(target));
+    EXPECT_TRUE(verdict.accepted) << target;
+    EXPECT_EQ(verdict.refusedBy, LinkRule::none) << target;
+  }
+}
+
+// Logs and sites tell rules apart by their names, and people read the descriptions.
+TEST(LinkRule, EveryRuleHasItsOwnNameAndASentence) {
+  std::set<std::string_view> names;
+  for (int rule = static_cast<int>(LinkRule::none); rule <= static_cast<int>(LinkRule::targetPath);
+       ++rule) {
+    const auto linkRule = static_cast<LinkRule>(rule);
+    EXPECT_TRUE(names.insert(linkRuleName(linkRule)).second) << linkRuleName(linkRule);
+    EXPECT_NE(linkRuleName(linkRule), "unknown");
+    EXPECT_NE(linkRuleDescription(linkRule), "regra desconhecida");
+  }
+}
+
+}  // namespace
+}  // namespace velquarin
