@@ -1,6 +1,7 @@
 #include "platform/linux/process_start.hpp"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -48,11 +49,14 @@ class SpawnSettings {
 };
 
 // Every descriptor from 3 up is closed in the child, those the launcher itself was handed
-// included: a desktop's handler may leave some open without close-on-exec.
+// included: a desktop's handler may leave some open without close-on-exec. glibc 2.34 and later
+// do it in one action; the launcher also runs on older ones, so the action is looked up.
 int closeTheRest(posix_spawn_file_actions_t* actions) {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  return ::posix_spawn_file_actions_addclosefrom_np(actions, 3);
-#else
+  using CloseFrom = int (*)(posix_spawn_file_actions_t*, int);
+  // POSIX guarantees that a function's address survives this conversion.
+  const auto closeFrom = reinterpret_cast<CloseFrom>(
+      ::dlsym(RTLD_DEFAULT, "posix_spawn_file_actions_addclosefrom_np"));
+  if (closeFrom != nullptr) return closeFrom(actions, 3);
   DIR* open = ::opendir("/proc/self/fd");
   if (open == nullptr) return errno;
   int error = 0;
@@ -64,7 +68,6 @@ int closeTheRest(posix_spawn_file_actions_t* actions) {
   }
   (void)::closedir(open);
   return error;
-#endif
 }
 
 int prepare(SpawnSettings& settings, int logDescriptor) {
