@@ -3,6 +3,7 @@
 #include "platform/linux/linux_platform.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -182,7 +183,10 @@ TEST_F(LinuxPlatformTest, FilesGoWhereTheXdgRulesSay) {
   EXPECT_EQ(paths.settingsFile, (scratch / "home/.config/velquarin/launcher.conf").string());
   EXPECT_EQ(paths.projectorLog, (scratch / "home/.local/state/velquarin/projector.log").string());
   ASSERT_EQ(setenv("HOME", "home", 1), 0);
-  EXPECT_TRUE(defaultLinuxPlatformPaths().settingsFile.starts_with("/"));
+  const passwd* user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(defaultLinuxPlatformPaths().settingsFile,
+            (fs::path(user->pw_dir) / ".config/velquarin/launcher.conf").string());
 }
 
 TEST_F(LinuxPlatformTest, ReadsAndWritesItsSettingsFileAndLooksAtTheRealFiles) {
