@@ -1,6 +1,6 @@
 # The .deb's relations, computed from the built binaries with dpkg-shlibdeps (Debian's dpkg-dev):
-# the launcher's libraries are Depends, the module's others Recommends, so that a machine without
-# GTK still launches. Recommended besides: desktop-file-utils, whose trigger writes the
+# the launcher's libraries and the C++ runtime are Depends, the module's others Recommends, so
+# that a machine without GTK still launches. Recommended besides: desktop-file-utils, whose trigger writes the
 # mimeinfo.cache that GLib and the desktop portal find the scheme's handler in, and the
 # projector's own libraries; ALSA is suggested.
 function(velquarin_shlibdeps binary out)
@@ -38,25 +38,37 @@ foreach(dependency IN LISTS _found)
   list(APPEND _names "${name}")
 endforeach()
 
+# Of the module's, the C++ runtime is a dependency too: every system has it (apt itself needs it),
+# and Debian asks that a binary's C++ library be declared.
 velquarin_shlibdeps("${VELQUARIN_MODULE_BINARY}" _module)
 set(_recommends "")
 foreach(dependency IN LISTS _module)
   string(REGEX REPLACE "[ (].*" "" name "${dependency}")
   list(FIND _names "${name}" _at)  # cpack reads this file without the project's policies
-  if(_at EQUAL -1)
+  if(NOT _at EQUAL -1)
+    continue()
+  elseif(name MATCHES "^libstdc\\+\\+|^libgcc-s")
+    list(APPEND _depends "${dependency}")
+    list(APPEND _names "${name}")
+  else()
     list(APPEND _recommends "${dependency}")
   endif()
 endforeach()
 list(APPEND _recommends desktop-file-utils)
-foreach(library IN LISTS VELQUARIN_PROJECTOR_RECOMMENDS)
-  string(REGEX REPLACE "^[^|]*\\|" "" package "${library}")
-  list(APPEND _recommends "${package}")
-endforeach()
-set(_suggests "")
-foreach(library IN LISTS VELQUARIN_PROJECTOR_SUGGESTS)
-  string(REGEX REPLACE "^[^|]*\\|" "" package "${library}")
-  list(APPEND _suggests "${package}")
-endforeach()
+# "soname|package": the package, alternatives and all.
+function(velquarin_packages_of table out)
+  set(packages "")
+  foreach(library IN LISTS table)
+    string(FIND "${library}" "|" at)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${library}" ${at} -1 package)
+    list(APPEND packages "${package}")
+  endforeach()
+  set(${out} "${packages}" PARENT_SCOPE)
+endfunction()
+velquarin_packages_of("${VELQUARIN_PROJECTOR_RECOMMENDS}" _projector)
+list(APPEND _recommends ${_projector})
+velquarin_packages_of("${VELQUARIN_PROJECTOR_SUGGESTS}" _suggests)
 
 list(JOIN _depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 list(JOIN _recommends ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
