@@ -19,8 +19,7 @@
 #include <thread>
 
 #include "platform/linux/start_log.hpp"
-
-extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX names it, no header must
+#include "platform/linux/startup_token.hpp"
 
 namespace velquarin {
 
@@ -138,6 +137,14 @@ std::optional<int> waitUntil(pid_t pid, std::chrono::steady_clock::time_point de
 ProcessRun startAndWatchProcess(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 std::chrono::milliseconds limit, const std::string& logPath) {
+  return startAndWatchProcess(program, arguments, limit, logPath, currentEnvironment(), {});
+}
+
+ProcessRun startAndWatchProcess(const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                std::chrono::milliseconds limit, const std::string& logPath,
+                                const std::vector<std::string>& environment,
+                                const std::function<void(pid_t)>& started) {
   std::vector<std::string> texts;
   texts.reserve(arguments.size() + 1);
   texts.push_back(program);
@@ -146,6 +153,11 @@ ProcessRun startAndWatchProcess(const std::string& program,
   argv.reserve(texts.size() + 1);
   for (std::string& text : texts) argv.push_back(text.data());
   argv.push_back(nullptr);
+  std::vector<std::string> variables = environment;
+  std::vector<char*> envp;
+  envp.reserve(variables.size() + 1);
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
 
   const StartLog log(logPath);
   SpawnSettings settings;
@@ -153,7 +165,7 @@ ProcessRun startAndWatchProcess(const std::string& program,
   int error = log.descriptor() < 0 ? errno : prepare(settings, log.descriptor());
   if (error == 0) {
     error = ::posix_spawn(&pid, program.c_str(), settings.actions(), settings.attributes(),
-                          argv.data(), environ);
+                          argv.data(), envp.data());
   }
   if (error != 0) {
     ProcessRun run;
@@ -162,7 +174,9 @@ ProcessRun startAndWatchProcess(const std::string& program,
     return run;
   }
 
-  const std::optional<int> status = waitUntil(pid, std::chrono::steady_clock::now() + limit);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  if (started) started(pid);
+  const std::optional<int> status = waitUntil(pid, deadline);
   if (!status) {
     ProcessRun run;
     run.end = ProcessRun::End::stillRunning;

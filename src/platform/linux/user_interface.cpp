@@ -2,9 +2,24 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <utility>
 
 namespace velquarin {
+
+namespace {
+
+// A desktop session names its display; GTK would find none without, and loading it only to learn
+// that maps a toolkit's worth of libraries.
+bool displayNamed() {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] != '\0') return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 UserInterface::UserInterface(std::string modulePath) : modulePath_(std::move(modulePath)) {}
 
@@ -13,7 +28,7 @@ const VelquarinUiFunctions* UserInterface::functions() {
   loaded_ = true;
   // By absolute path only, so no search path can put another module in its place; local, so its
   // toolkit's symbols stay its own.
-  if (modulePath_.empty() || modulePath_.front() != '/') return nullptr;
+  if (modulePath_.empty() || modulePath_.front() != '/' || !displayNamed()) return nullptr;
   void* module = ::dlopen(modulePath_.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) return nullptr;
   // POSIX guarantees that a function's address survives this conversion.

@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -21,6 +22,7 @@ namespace velquarin {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using ::velquarin::testing::readFile;
 using ::velquarin::testing::ScratchFolder;
 
@@ -130,7 +132,64 @@ TEST_F(LinuxPlatformTest, WithoutAUserInterfaceBoxesGoToStandardErrorAndTheRunEn
   }
 }
 
+TEST_F(LinuxPlatformTest, WithoutADisplayNamedTheModuleIsNeverLoaded) {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
+    ASSERT_EQ(unsetenv(variable), 0);
+  }
+  ASSERT_EQ(setenv("DISPLAY", "", 1), 0);  // set, but empty, is none
+  const fs::path record = scratch / "ui-record";
+  ASSERT_EQ(setenv("VELQUARIN_FAKE_UI_RECORD", record.c_str(), 1), 0);
+  expectNothingShownWith(VELQUARIN_FAKE_UI_WORKS);
+  EXPECT_FALSE(fs::exists(record)) << "the module was opened";
+  EXPECT_EQ(readFile("/proc/self/maps").find(fs::path(VELQUARIN_FAKE_UI_WORKS).filename().string()),
+            std::string::npos)
+      << "the module was loaded";
+  ASSERT_EQ(unsetenv("DISPLAY"), 0);
+}
+
+// The projector started after a window: the browser's token is used up, the module's fresh one
+// goes instead; started before any window, the browser's passes on and the module is not asked.
+TEST_F(LinuxPlatformTest, TheProjectorGetsATokenStillValid) {
+  const fs::path record = scratch / "ui-record";
+  const fs::path facts = scratch / "facts";
+  ASSERT_EQ(setenv("DISPLAY", ":velquarin-test", 1), 0);
+  ASSERT_EQ(setenv("VELQUARIN_FAKE_UI_RECORD", record.c_str(), 1), 0);
+  ASSERT_EQ(setenv("VELQUARIN_FAKE_UI_TOKEN", "velquarin-launcher-1_TIME9", 1), 0);
+  ASSERT_EQ(setenv("VELQUARIN_PROJECTOR_RECORD", (scratch / "starts").c_str(), 1), 0);
+  ASSERT_EQ(setenv("VELQUARIN_PROJECTOR_FACTS", facts.c_str(), 1), 0);
+  ASSERT_EQ(setenv("XDG_ACTIVATION_TOKEN", "browser-token", 1), 0);
+  const auto startupIdSeen = [&facts] {
+    const std::string bytes = readFile(facts);
+    const std::size_t at = bytes.find(std::string("env DESKTOP_STARTUP_ID=", 23));
+    if (at == std::string::npos) return std::string("(none)");
+    const std::size_t begin = at + 23;
+    return bytes.substr(begin, bytes.find('\0', begin) - begin);
+  };
+  {
+    LinuxPlatform platform({"velquarin-launcher"}, pathsWithModule(VELQUARIN_FAKE_UI_WORKS));
+    (void)runWith(platform,
+                  [&] { (void)platform.runProcess(VELQUARIN_RECORDING_PROJECTOR, {}, 10s); });
+    EXPECT_EQ(startupIdSeen(), "browser-token");
+    EXPECT_FALSE(fs::exists(record)) << "the module was loaded with nothing to show";
+  }
+  {
+    LinuxPlatform platform({"velquarin-launcher"}, pathsWithModule(VELQUARIN_FAKE_UI_WORKS));
+    (void)runWith(platform, [&] {
+      platform.runAlert("Não foi possível abrir o Flash Player", "x");
+      (void)platform.runProcess(VELQUARIN_RECORDING_PROJECTOR, {}, 10s);
+    });
+    EXPECT_EQ(startupIdSeen(), "velquarin-launcher-1_TIME9");
+    EXPECT_NE(readFile(record).find(std::string("token ") + VELQUARIN_RECORDING_PROJECTOR),
+              std::string::npos);
+  }
+  for (const char* variable : {"DISPLAY", "VELQUARIN_FAKE_UI_TOKEN", "XDG_ACTIVATION_TOKEN",
+                               "VELQUARIN_PROJECTOR_RECORD", "VELQUARIN_PROJECTOR_FACTS"}) {
+    ASSERT_EQ(unsetenv(variable), 0);
+  }
+}
+
 TEST_F(LinuxPlatformTest, PickerAndBoxesReachTheModuleWithTheLaunchersOwnLabels) {
+  ASSERT_EQ(setenv("DISPLAY", ":velquarin-test", 1), 0);  // the fake module opens none
   const fs::path record = scratch / "ui-record";
   ASSERT_EQ(setenv("VELQUARIN_FAKE_UI_RECORD", record.c_str(), 1), 0);
   ASSERT_EQ(setenv("VELQUARIN_FAKE_UI_PICK", "/home/u/Downloads/flash player", 1), 0);
@@ -163,6 +222,7 @@ TEST_F(LinuxPlatformTest, PickerAndBoxesReachTheModuleWithTheLaunchersOwnLabels)
             "picker T||Escolher|Cancelar|*.exe|Programas (*.exe)|0\n"
             "free\n")
       << "the module is opened once, and every path it hands over is given back";
+  ASSERT_EQ(unsetenv("DISPLAY"), 0);
 }
 
 TEST_F(LinuxPlatformTest, FilesGoWhereTheXdgRulesSay) {
