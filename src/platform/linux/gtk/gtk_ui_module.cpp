@@ -31,14 +31,6 @@ void finishPendingEvents() {
 constexpr const char* kProgramName = "velquarin-launcher";  // its desktop entry's and icon's name
 
 int openDisplay() {
-  // A browser hands its activation token over as XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID or both;
-  // GTK 3 reads only the second, on X11 and Wayland alike. With it the desktop lets the launcher's
-  // first window come to the front. GTK then takes it out of the environment.
-  const char* token = g_getenv("XDG_ACTIVATION_TOKEN");
-  const char* startupId = g_getenv("DESKTOP_STARTUP_ID");
-  if (token != nullptr && token[0] != '\0' && (startupId == nullptr || startupId[0] == '\0')) {
-    (void)g_setenv("DESKTOP_STARTUP_ID", token, TRUE);
-  }
   // The windows' class and application id, by which a task bar finds the desktop entry.
   g_set_prgname(kProgramName);
   // A desktop's display only: without one GDK would try its HTML5 backend, which makes folders in
