@@ -614,6 +614,61 @@ case_gui_execute_bit_question() {
   expect_eq "launcher.conf" "FlashProjectorPath=$downloaded" "$(cat "$CONF")"
 }
 
+# The way sandboxed browsers (Flatpak, Snap) open a link: the desktop portal's OpenURI, here the
+# real xdg-desktop-portal with its GTK backend on a session bus of the case's own. The portal finds
+# a scheme's handler only in the desktop database (mimeinfo.cache): with no more than the user's
+# default that xdg-mime writes, it asks with an empty "Open With…" window and starts nothing; once
+# the database is written (by the .deb's trigger, install-user, or the README's step), it starts
+# the launcher itself, and the projector starts on the target. `gio mime`, the README's check, reads
+# what the portal reads.
+case_portal_open_uri() {
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CURRENT_DESKTOP=GNOME
+  install_launcher "$HOME/.local"
+  add_recording_projector "$projector"
+  local applications="$prefix/share/applications" record="$HOME/record"
+  [[ -e "$applications/mimeinfo.cache" ]] && fail "cmake --install wrote a desktop database"
+  xdg-mime default velquarin-launcher.desktop x-scheme-handler/velquarin-local
+
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+  dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" >"$HOME/bus.log" 2>&1 &
+  lingering+=($!)
+  for _ in $(seq 100); do
+    [[ -S "$XDG_RUNTIME_DIR/bus" ]] && break
+    sleep 0.05
+  done
+  # What the launcher it starts inherits: the portal's environment.
+  VELQUARIN_PROJECTOR_RECORD="$record" VELQUARIN_PROJECTOR_FACTS="$record.facts" \
+    /usr/libexec/xdg-desktop-portal >"$HOME/portal.log" 2>&1 &
+  lingering+=($!)
+  timeout 20 gdbus wait --session org.freedesktop.portal.Desktop ||
+    { fail "the portal did not come up: $(tail -n 5 "$HOME/portal.log")"; finish; }
+  open_uri() {
+    timeout 20 gdbus call --session --dest org.freedesktop.portal.Desktop \
+      --object-path /org/freedesktop/portal/desktop --method org.freedesktop.portal.OpenURI.OpenURI \
+      "" "$1" "{}" >/dev/null || fail "OpenURI failed"
+  }
+
+  open_uri "$GAME_LINK"
+  local chooser
+  if chooser="$(wait_for_window "Open With…" 15)"; then
+    xdotool windowfocus --sync "$chooser" key Escape 2>/dev/null
+  else
+    fail "without the desktop database the portal did not ask: $(visible_window_titles | paste -sd '|')"
+  fi
+  expect_no_projector_started "the portal without the desktop database" "$record"
+
+  update-desktop-database "$applications"
+  gio mime x-scheme-handler/velquarin-local >"$HOME/gio.log" 2>&1
+  grep -q '^Default application .*: velquarin-launcher.desktop$' "$HOME/gio.log" ||
+    fail "gio mime names no default: $(cat "$HOME/gio.log")"
+  grep -qxE '[[:space:]]+velquarin-launcher.desktop' "$HOME/gio.log" ||
+    fail "gio mime names the launcher among no registered handlers: $(cat "$HOME/gio.log")"
+  open_uri "$GAME_LINK%3Flang%3Dpt-BR"
+  expect_projector_started "through the portal" "$record" "$projector" "$GAME?lang=pt-BR"
+  wait_for_window "Open With…" 1 >/dev/null && fail "the portal asked although the database names the handler"
+  return 0
+}
+
 # expect_window_properties WHAT ID TOKEN: a window of the launcher's as a task bar and a window
 # manager read it: not kept out of the task bar, the launcher's icon and class, and the
 # browser's activation token on its client leader, with the time of the click behind it.
