@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Checks that the documentation still tells the truth about the tree it ships in.
 
-check_docs.py paths
-    Every scripts/ or tests/ path that README.md or a page under docs/ names exists, and every
-    relative link between them reaches a file that is there, and a heading of it.
+check_docs.py pages
+    Every scripts/ or tests/ path that README.md or a page under docs/ names exists, every
+    relative link between them reaches a file that is there, and a heading of it, and every text
+    that the troubleshooting tables quote (a box, a button, the picker) is one the code shows.
 check_docs.py quick-start
     Runs the README's quick-start commands as a reader on Debian would, from the top of the work
     tree: `scripts/run` on the sample link, with a stand-in projector remembered, and the Linux
@@ -100,6 +101,32 @@ def check_paths():
                 fail(f"{relative(page)} links to {target}, which is not in the tree")
             elif anchor and linked.suffix == ".md" and anchor not in headings(linked):
                 fail(f"{relative(page)} links to {target}: {relative(linked)} has no such heading")
+
+
+# Programs and numbers that a quoted text stands for: "flashplayer terminou com o código N."
+TEXT_PLACEHOLDERS = re.compile(r"\b[NS]\b|^(?:flashplayer(?:\.exe)?|/usr/bin/open)\b")
+
+
+def source_literals():
+    literals = []
+    for source in (ROOT / "src").rglob("*"):
+        if source.suffix in (".cpp", ".hpp", ".mm"):
+            literals += re.findall(r'"((?:[^"\\\n]|\\.)*)"', source.read_text())
+    return literals
+
+
+def check_quoted_texts():
+    page = ROOT / "docs/troubleshooting.md"
+    literals = source_literals()
+    rows = [line for line in page.read_text().splitlines() if line.startswith("|")]
+    quoted = set()
+    for row in rows:
+        quoted.update(re.findall(r'"([^"]+)"', re.sub(r"`[^`]*`", "", row)))
+    for text in sorted(quoted):
+        for piece in TEXT_PLACEHOLDERS.split(text):
+            if piece.strip(" .") and not any(piece in literal for literal in literals):
+                fail(f"{relative(page)} quotes \"{text}\", which the code does not show")
+                break
 
 
 # --- quick start ---------------------------------------------------------------------------------
@@ -282,8 +309,9 @@ def linux_inside(outer_namespace):
 
 def main():
     mode = sys.argv[1] if len(sys.argv) >= 2 else ""
-    if mode == "paths":
+    if mode == "pages":
         check_paths()
+        check_quoted_texts()
     elif mode == "quick-start":
         check_quick_start()
     elif mode == "linux-inside" and len(sys.argv) == 3:
