@@ -40,11 +40,11 @@ expect_entry_lines() {
 # or the per-user install's ~/.local, with its shared files in DATA) under ROOT (where it was
 # unpacked; empty for a real install) is, file by file: binaries for glibc 2.31 and GCC 10's C++
 # library, stripped; entries that validate and name the installed program (EXEC_PROGRAM, as their
-# Exec line writes it); the AppStream metadata; a desktop database that registers the handler;
-# and a launcher that starts the projector beside it.
+# Exec line writes it); the AppStream metadata; a manual page that names the installed files; a
+# desktop database that registers the handler; and a launcher that starts the projector beside it.
 check_unpacked_tree() {
-  local exec_program="$3"
-  local prefix="$1$2" data="${4:-$1$2/share}" installed="$2/lib/velquarin/launcher/velquarin-launcher"
+  local exec_program="$3" installed_data="${4:-$2/share}"
+  local prefix="$1$2" data="$1${4:-$2/share}" installed="$2/lib/velquarin/launcher/velquarin-launcher"
   local launcher="$prefix/lib/velquarin/launcher/velquarin-launcher"
   local module="$prefix/lib/velquarin/launcher/velquarin-ui-gtk3.so"
   [[ -x "$launcher" ]] || { fail "no launcher at $launcher"; return; }
@@ -77,6 +77,18 @@ check_unpacked_tree() {
     '<mediatype>x-scheme-handler/velquarin-local</mediatype>' '<content_rating type="oars-1.1"' \
     '<project_license>'; do
     grep -qF -- "$fact" "$metainfo" || fail "the metainfo has no $fact"
+  done
+
+  # The manual page, free of typesetting warnings, names where the package put the launcher. A
+  # path is never broken, so a long one (a throwaway home's) may not fit a line: those warnings
+  # (of the break kind) are of the layout alone.
+  local page="$data/man/man1/velquarin-launcher.1.gz" warnings manual file
+  warnings="$(zcat "$page" | groff -man -Tutf8 -ww -Wbreak -z 2>&1)"
+  [[ -z "$warnings" ]] || fail "the manual page has typesetting warnings: $warnings"
+  manual="$(MANWIDTH=200 man -l "$page")"
+  for file in "$installed" "$2/lib/velquarin/player/flashplayer" \
+    "$installed_data/applications/velquarin-launcher.desktop"; do
+    grep -qF "$file" <<<"$manual" || fail "the manual page does not name $file"
   done
 
   update-desktop-database "$data/applications"
