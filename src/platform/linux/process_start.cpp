@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -60,9 +61,10 @@ int closeTheRest(posix_spawn_file_actions_t* actions) {
   if (open == nullptr) return errno;
   int error = 0;
   while (const dirent* entry = ::readdir(open)) {
-    const int fd = std::atoi(entry->d_name);
-    if (fd >= 3 && fd != ::dirfd(open) && error == 0) {
-      error = ::posix_spawn_file_actions_addclose(actions, fd);
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (*end == '\0' && fd >= 3 && fd <= INT_MAX && fd != ::dirfd(open) && error == 0) {
+      error = ::posix_spawn_file_actions_addclose(actions, static_cast<int>(fd));
     }
   }
   (void)::closedir(open);

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <utility>
 
@@ -12,11 +14,12 @@ namespace {
 // A desktop session names its display; GTK would find none without, and loading it only to learn
 // that maps a toolkit's worth of libraries.
 bool displayNamed() {
-  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
+  constexpr std::array<const char*, 3> kVariables = {"DISPLAY", "WAYLAND_DISPLAY",
+                                                     "WAYLAND_SOCKET"};
+  return std::ranges::any_of(kVariables, [](const char* variable) {
     const char* value = std::getenv(variable);
-    if (value != nullptr && value[0] != '\0') return true;
-  }
-  return false;
+    return value != nullptr && value[0] != '\0';
+  });
 }
 
 // A browser hands its activation token over as XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID or both;

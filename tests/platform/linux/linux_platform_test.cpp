@@ -147,45 +147,63 @@ TEST_F(LinuxPlatformTest, WithoutADisplayNamedTheModuleIsNeverLoaded) {
   ASSERT_EQ(unsetenv("DISPLAY"), 0);
 }
 
-// The projector started after a window: the browser's token is used up, the module's fresh one
-// goes instead; started before any window, the browser's passes on and the module is not asked.
-TEST_F(LinuxPlatformTest, TheProjectorGetsATokenStillValid) {
-  const fs::path record = scratch / "ui-record";
-  const fs::path facts = scratch / "facts";
-  ASSERT_EQ(setenv("DISPLAY", ":velquarin-test", 1), 0);
-  ASSERT_EQ(setenv("VELQUARIN_FAKE_UI_RECORD", record.c_str(), 1), 0);
-  ASSERT_EQ(setenv("VELQUARIN_FAKE_UI_TOKEN", "velquarin-launcher-1_TIME9", 1), 0);
-  ASSERT_EQ(setenv("VELQUARIN_PROJECTOR_RECORD", (scratch / "starts").c_str(), 1), 0);
-  ASSERT_EQ(setenv("VELQUARIN_PROJECTOR_FACTS", facts.c_str(), 1), 0);
-  ASSERT_EQ(setenv("XDG_ACTIVATION_TOKEN", "browser-token", 1), 0);
-  const auto startupIdSeen = [&facts] {
-    const std::string bytes = readFile(facts);
-    const std::size_t at = bytes.find(std::string("env DESKTOP_STARTUP_ID=", 23));
-    if (at == std::string::npos) return std::string("(none)");
-    const std::size_t begin = at + 23;
-    return bytes.substr(begin, bytes.find('\0', begin) - begin);
-  };
-  {
-    LinuxPlatform platform({"velquarin-launcher"}, pathsWithModule(VELQUARIN_FAKE_UI_WORKS));
-    (void)runWith(platform,
-                  [&] { (void)platform.runProcess(VELQUARIN_RECORDING_PROJECTOR, {}, 10s); });
-    EXPECT_EQ(startupIdSeen(), "browser-token");
-    EXPECT_FALSE(fs::exists(record)) << "the module was loaded with nothing to show";
+// A desktop with a browser's activation token, the fake module to show windows, and the recording
+// projector to say what it was started with.
+class ProjectorTokenTest : public LinuxPlatformTest {
+ protected:
+  void SetUp() override {
+    set("DISPLAY", ":velquarin-test");
+    set("VELQUARIN_FAKE_UI_RECORD", record.string());
+    set("VELQUARIN_FAKE_UI_TOKEN", "velquarin-launcher-1_TIME9");
+    set("VELQUARIN_PROJECTOR_RECORD", (scratch / "starts").string());
+    set("VELQUARIN_PROJECTOR_FACTS", facts.string());
+    set("XDG_ACTIVATION_TOKEN", "browser-token");
   }
-  {
+  void TearDown() override {
+    for (const char* variable : {"DISPLAY", "VELQUARIN_FAKE_UI_TOKEN", "XDG_ACTIVATION_TOKEN",
+                                 "VELQUARIN_PROJECTOR_RECORD", "VELQUARIN_PROJECTOR_FACTS"}) {
+      (void)unsetenv(variable);
+    }
+  }
+  static void set(const char* variable, const std::string& value) {
+    ASSERT_EQ(setenv(variable, value.c_str(), 1), 0);
+  }
+
+  // Runs the platform's loop, showing a box first when asked to, then starting the projector.
+  void startProjector(bool afterABox) {
     LinuxPlatform platform({"velquarin-launcher"}, pathsWithModule(VELQUARIN_FAKE_UI_WORKS));
     (void)runWith(platform, [&] {
-      platform.runAlert("Não foi possível abrir o Flash Player", "x");
+      if (afterABox) platform.runAlert("Não foi possível abrir o Flash Player", "x");
       (void)platform.runProcess(VELQUARIN_RECORDING_PROJECTOR, {}, 10s);
     });
-    EXPECT_EQ(startupIdSeen(), "velquarin-launcher-1_TIME9");
-    EXPECT_NE(readFile(record).find(std::string("token ") + VELQUARIN_RECORDING_PROJECTOR),
-              std::string::npos);
   }
-  for (const char* variable : {"DISPLAY", "VELQUARIN_FAKE_UI_TOKEN", "XDG_ACTIVATION_TOKEN",
-                               "VELQUARIN_PROJECTOR_RECORD", "VELQUARIN_PROJECTOR_FACTS"}) {
-    ASSERT_EQ(unsetenv(variable), 0);
+
+  // The projector's DESKTOP_STARTUP_ID, or "(none)".
+  std::string startupIdSeen() const {
+    const std::string variable = "env DESKTOP_STARTUP_ID=";
+    const std::string bytes = readFile(facts);
+    const std::size_t at = bytes.find(std::string(variable.c_str(), variable.size()));
+    if (at == std::string::npos) return "(none)";
+    const std::size_t begin = at + variable.size();
+    return bytes.substr(begin, bytes.find('\0', begin) - begin);
   }
+
+  const fs::path record = scratch / "ui-record";
+  const fs::path facts = scratch / "facts";
+};
+
+TEST_F(ProjectorTokenTest, BeforeAnyWindowTheBrowsersTokenGoesOnAndTheModuleIsNotLoaded) {
+  startProjector(false);
+  EXPECT_EQ(startupIdSeen(), "browser-token");
+  EXPECT_FALSE(fs::exists(record)) << "the module was loaded with nothing to show";
+}
+
+// The window has used the browser's token up; the module's fresh one goes instead.
+TEST_F(ProjectorTokenTest, AfterAWindowTheModulesFreshTokenGoes) {
+  startProjector(true);
+  EXPECT_EQ(startupIdSeen(), "velquarin-launcher-1_TIME9");
+  EXPECT_NE(readFile(record).find(std::string("token ") + VELQUARIN_RECORDING_PROJECTOR),
+            std::string::npos);
 }
 
 TEST_F(LinuxPlatformTest, PickerAndBoxesReachTheModuleWithTheLaunchersOwnLabels) {
