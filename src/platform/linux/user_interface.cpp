@@ -16,7 +16,8 @@ namespace {
 bool displayNamed() {
   constexpr std::array<const char*, 3> kVariables = {"DISPLAY", "WAYLAND_DISPLAY",
                                                      "WAYLAND_SOCKET"};
-  return std::ranges::any_of(kVariables, [](const char* variable) {
+  // Iterators, not ranges: libc++ 14, which the libcxx preset builds with, has no ranges::any_of.
+  return std::any_of(kVariables.begin(), kVariables.end(), [](const char* variable) {
     const char* value = std::getenv(variable);
     return value != nullptr && value[0] != '\0';
   });
