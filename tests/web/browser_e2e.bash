@@ -95,8 +95,10 @@ start_browser() { # URL
     local flags=(--user-data-dir="$HOME/chromium-profile" --no-first-run --no-default-browser-check
       --disable-background-networking --disable-component-update --disable-sync --disable-quic
       --disable-gpu --password-store=basic "--window-position=0,0" "--window-size=1024,768")
-    # Its sandbox cannot start as root; a player's browser keeps it.
+    # Its sandbox cannot start as root; a player's browser keeps it. A container's /dev/shm (CI's is
+    # 64 MiB) is too small for it.
     (($(id -u) == 0)) && flags+=(--no-sandbox)
+    flags+=(--disable-dev-shm-usage)
     chromium "${flags[@]}" "$1" </dev/null >"$log" 2>&1 &
   else
     write_firefox_profile "$HOME/firefox-profile"
