@@ -95,18 +95,45 @@ describe("linkForTarget", () => {
   });
 });
 
+// A clock of the test's own in place of setTimeout (Node 18's test runner has no mock timers).
+function manualClock() {
+  let now = 0;
+  let timers = [];
+  return {
+    setTimeout(callback, ms) {
+      const timer = { at: now + ms, callback };
+      timers.push(timer);
+      return timer;
+    },
+    clearTimeout(timer) {
+      timers = timers.filter((t) => t !== timer);
+    },
+    tick(ms) {
+      now += ms;
+      for (const timer of timers.filter((t) => t.at <= now)) {
+        timers = timers.filter((t) => t !== timer);
+        timer.callback();
+      }
+    },
+  };
+}
+
 describe("openLink", () => {
   let win;
   let doc;
+  let clock;
+  const saved = { setTimeout, clearTimeout };
   beforeEach(() => {
-    mock.timers.enable({ apis: ["setTimeout"] });
+    clock = manualClock();
+    globalThis.setTimeout = clock.setTimeout;
+    globalThis.clearTimeout = clock.clearTimeout;
     win = Object.assign(new EventTarget(), { location: { href: "http://127.0.0.1/" } });
     doc = Object.assign(new EventTarget(), { visibilityState: "visible" });
     globalThis.window = win;
     globalThis.document = doc;
   });
   afterEach(() => {
-    mock.timers.reset();
+    Object.assign(globalThis, saved);
     delete globalThis.window;
     delete globalThis.document;
   });
@@ -131,15 +158,15 @@ describe("openLink", () => {
       const notOpened = mock.fn();
       openLink("velquarin-local://launch?target=x", notOpened);
       assert.equal(win.location.href, "velquarin-local://launch?target=x");
-      mock.timers.tick(1000);
+      clock.tick(1000);
       if (sign) sign();
-      mock.timers.tick(1499);
+      clock.tick(1499);
       assert.equal(notOpened.mock.callCount(), 0);
-      mock.timers.tick(1);
+      clock.tick(1);
       assert.equal(notOpened.mock.callCount(), opened ? 0 : 1);
       // A sign after the wait changes nothing, and the wait is over.
       win.dispatchEvent(new Event("blur"));
-      mock.timers.tick(10_000);
+      clock.tick(10_000);
       assert.equal(notOpened.mock.callCount(), opened ? 0 : 1);
     });
   }
@@ -147,14 +174,14 @@ describe("openLink", () => {
   test("waits as long as asked, and not at all once stopped", () => {
     const notOpened = mock.fn();
     openLink("velquarin-local://a", notOpened, 5000);
-    mock.timers.tick(4999);
+    clock.tick(4999);
     assert.equal(notOpened.mock.callCount(), 0);
-    mock.timers.tick(1);
+    clock.tick(1);
     assert.equal(notOpened.mock.callCount(), 1);
 
     const stopped = mock.fn();
     openLink("velquarin-local://b", stopped)();
-    mock.timers.tick(10_000);
+    clock.tick(10_000);
     assert.equal(stopped.mock.callCount(), 0);
   });
 });
