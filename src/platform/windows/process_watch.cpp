@@ -25,6 +25,8 @@ ProcessRun launchFailure(DWORD error) {
   ProcessRun run;
   run.end = ProcessRun::End::launchFailed;
   run.launchError = systemMessage(error);
+  if (error == ERROR_ELEVATION_REQUIRED)
+    run.startProblem = ProcessRun::StartProblem::elevationRequired;
   return run;
 }
 
