@@ -21,6 +21,10 @@ std::string_view lastComponent(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+ArchiveProjector only(ArchiveProjector::Finding finding) {
+  return {.finding = finding, .index = 0, .path = {}};
+}
+
 }  // namespace
 
 ArchiveProjector findProjectorInArchive(const ArchiveListing& listing, std::string_view name) {
@@ -29,22 +33,22 @@ ArchiveProjector findProjectorInArchive(const ArchiveListing& listing, std::stri
     case ArchiveListing::Status::listed:
       break;
     case ArchiveListing::Status::truncated:
-      return {.finding = Finding::tooLarge};
+      return only(Finding::tooLarge);
     case ArchiveListing::Status::unreadable:
-      return {.finding = Finding::unreadable};
+      return only(Finding::unreadable);
     case ArchiveListing::Status::readerMissing:
-      return {.finding = Finding::readerMissing};
+      return only(Finding::readerMissing);
   }
-  ArchiveProjector result{.finding = Finding::none};
+  ArchiveProjector result = only(Finding::none);
   std::uint64_t total = 0;
   bool several = false;
   bool notAFile = false;
   for (std::size_t i = 0; i < listing.entries.size(); ++i) {
     const ArchiveEntry& entry = listing.entries[i];
-    if (isUnsafe(entry.path)) return {.finding = Finding::unsafePath};
+    if (isUnsafe(entry.path)) return only(Finding::unsafePath);
     if (entry.type == ArchiveEntry::Type::regularFile) {
       total += entry.size;
-      if (total > kMostArchiveBytes) return {.finding = Finding::tooLarge};
+      if (total > kMostArchiveBytes) return only(Finding::tooLarge);
     }
     if (lastComponent(entry.path) != name || entry.type == ArchiveEntry::Type::directory) continue;
     if (entry.type != ArchiveEntry::Type::regularFile) {
@@ -55,8 +59,8 @@ ArchiveProjector findProjectorInArchive(const ArchiveListing& listing, std::stri
       result = {.finding = Finding::found, .index = i, .path = entry.path};
     }
   }
-  if (notAFile) return {.finding = Finding::notAFile};
-  if (several) return {.finding = Finding::several};
+  if (notAFile) return only(Finding::notAFile);
+  if (several) return only(Finding::several);
   return result;
 }
 

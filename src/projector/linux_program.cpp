@@ -9,6 +9,10 @@ namespace velquarin {
 
 namespace {
 
+LinuxProgramCheck only(LinuxProgramCheck::Kind kind) {
+  return {.kind = kind, .fileMachine = {}, .ownMachine = {}};
+}
+
 std::string machineName(const ElfImage& image) {
   std::string name(elfMachineName(image.machine));
   if (name.empty()) return {};
@@ -20,17 +24,17 @@ LinuxProgramCheck checkElf(std::string_view start, std::string_view ownStart,
                            const std::function<bool(const std::string&)>& exists) {
   using Kind = LinuxProgramCheck::Kind;
   const std::optional<ElfImage> image = readElfImage(start);
-  if (!image || !isStartableElfType(*image)) return {.kind = Kind::notAProgram};
+  if (!image || !isStartableElfType(*image)) return only(Kind::notAProgram);
   const std::optional<ElfImage> own = readElfImage(ownStart);
   // Without the launcher's own header there is nothing to compare with; the start will tell.
-  if (!own) return {.kind = Kind::program};
+  if (!own) return only(Kind::program);
   if (image->is64Bit == own->is64Bit && image->isLittleEndian == own->isLittleEndian &&
       image->machine == own->machine) {
-    return {.kind = Kind::program};
+    return only(Kind::program);
   }
   if (image->machine == kElfMachineX86 && !image->is64Bit && own->machine == kElfMachineX86_64) {
-    if (!image->interpreter || exists(*image->interpreter)) return {.kind = Kind::program};
-    return {.kind = Kind::needs32BitSupport};
+    if (!image->interpreter || exists(*image->interpreter)) return only(Kind::program);
+    return only(Kind::needs32BitSupport);
   }
   return {.kind = Kind::otherMachine,
           .fileMachine = machineName(*image),
@@ -47,23 +51,23 @@ LinuxProgramCheck checkLinuxProgram(std::string_view start, std::string_view own
     case FileSignature::elf:
       return checkElf(start, ownStart, exists);
     case FileSignature::script:
-      return {.kind = Kind::program};
+      return only(Kind::program);
     case FileSignature::windowsProgram:
-      return {.kind = Kind::windowsProgram};
+      return only(Kind::windowsProgram);
     case FileSignature::flashMovie:
-      return {.kind = Kind::flashMovie};
+      return only(Kind::flashMovie);
     case FileSignature::zip:
-      return {.kind = Kind::otherArchive};
+      return only(Kind::otherArchive);
     case FileSignature::gzip:
     case FileSignature::xz:
     case FileSignature::bzip2:
     case FileSignature::zstd:
     case FileSignature::tar:
-      return {.kind = Kind::tarArchive};
+      return only(Kind::tarArchive);
     case FileSignature::unknown:
       break;
   }
-  return {.kind = Kind::notAProgram};
+  return only(Kind::notAProgram);
 }
 
 }  // namespace velquarin

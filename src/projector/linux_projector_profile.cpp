@@ -149,10 +149,16 @@ bool userWantsExtraction(PlatformServices& platform, const std::string& folder) 
 PickExamination acceptProgram(PlatformServices& platform, const std::string& path) {
   switch (platform.fileKindAtPath(path)) {
     case FileKind::executableFile:
-      return {.outcome = PickExamination::Outcome::usable, .path = path};
+      return {.outcome = PickExamination::Outcome::usable,
+              .path = path,
+              .whatItIs = {},
+              .whatToDo = {}};
     case FileKind::regularFile:
       if (userLetsItRun(platform, path)) {
-        return {.outcome = PickExamination::Outcome::usable, .path = path};
+        return {.outcome = PickExamination::Outcome::usable,
+                .path = path,
+                .whatItIs = {},
+                .whatToDo = {}};
       }
       break;
     case FileKind::missing:

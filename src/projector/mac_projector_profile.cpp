@@ -26,7 +26,8 @@ bool exists(PlatformServices& platform, const std::string& path) {
 PickExamination examineBundle(PlatformServices& platform, const ProjectorProfile& /*profile*/,
                               const std::string& path) {
   if (hasPathExtension(path, "app") && platform.fileExistsAtPath(path)) {
-    return {.outcome = PickExamination::Outcome::usable, .path = path};
+    return {
+        .outcome = PickExamination::Outcome::usable, .path = path, .whatItIs = {}, .whatToDo = {}};
   }
   return {};
 }

@@ -46,7 +46,10 @@ PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& 
                             const std::string& path) {
   switch (checkFile(platform, path)) {
     case WindowsProgramCheck::program:
-      return {.outcome = PickExamination::Outcome::usable, .path = path};
+      return {.outcome = PickExamination::Outcome::usable,
+              .path = path,
+              .whatItIs = {},
+              .whatToDo = {}};
     case WindowsProgramCheck::refusedName:
       return refusal("Este tipo de arquivo não pode ser usado como Flash Player.",
                      "Escolha o programa do Flash Player Projector, um arquivo .exe como "

@@ -170,7 +170,9 @@ void expectPick(const PickCase& c) {
 
   const ProjectorPick pick = pickProjector(fresh, kLinuxProjectorProfile);
   EXPECT_EQ(pick.outcome == ProjectorPick::Outcome::picked, c.usable) << c.what;
-  if (c.usable) EXPECT_EQ(pick.path, kPicked) << c.what;
+  if (c.usable) {
+    EXPECT_EQ(pick.path, kPicked) << c.what;
+  }
   EXPECT_EQ(fresh.alertsWithButtons.size(), c.answer == Answer::none ? 0U : 1U) << c.what;
   EXPECT_EQ(fresh.count("makeExecutableForOwner " + kPicked), c.answer == Answer::allow ? 1U : 0U)
       << c.what;

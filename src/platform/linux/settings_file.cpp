@@ -159,8 +159,10 @@ struct WriteTarget {
 WriteTarget writeTarget(const std::string& path) {
   struct stat link {};
   if (::lstat(path.c_str(), &link) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return {.problem = {}, .file = path};
-    return {.problem = failure(SettingsWrite::Result::failed, path), .file = {}};
+    if (errno == ENOENT || errno == ENOTDIR)
+      return {.problem = {}, .file = path, .throughLink = false};
+    return {
+        .problem = failure(SettingsWrite::Result::failed, path), .file = {}, .throughLink = false};
   }
   std::string file = path;
   bool throughLink = false;
@@ -171,14 +173,17 @@ WriteTarget writeTarget(const std::string& path) {
       return {.problem = failure(errno == ENOENT ? SettingsWrite::Result::danglingLink
                                                  : SettingsWrite::Result::failed,
                                  path),
-              .file = {}};
+              .file = {},
+              .throughLink = false};
     }
     file = resolved.get();
     throughLink = true;
   }
   struct stat target {};
   if (::stat(file.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
-    return {.problem = failure(SettingsWrite::Result::notAFile, file), .file = {}};
+    return {.problem = failure(SettingsWrite::Result::notAFile, file),
+            .file = {},
+            .throughLink = false};
   }
   return {.problem = {}, .file = std::move(file), .throughLink = throughLink};
 }
