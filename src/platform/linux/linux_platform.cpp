@@ -125,8 +125,10 @@ bool LinuxPlatform::extractArchiveEntry(const std::string& archive, std::size_t 
 
 const VelquarinUiFunctions* LinuxPlatform::userInterface() {
   // Another launcher's picker or box is up: this one shows nothing rather than a second one.
-  const VelquarinUiFunctions* functions =
-      interactionLock_.claim() ? userInterface_.functions() : nullptr;
+  // Claimed only where something could be shown at all, so that a launcher without a display
+  // leaves no lock file behind.
+  const VelquarinUiFunctions* functions = userInterface_.functions();
+  if (functions != nullptr && !interactionLock_.claim()) functions = nullptr;
   if (functions == nullptr) application_.setExitStatus(kShownNothing);
   return functions;
 }
