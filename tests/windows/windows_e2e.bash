@@ -315,6 +315,9 @@ case_first_pick() {
     "Escolha o programa do Flash Player Projector, um arquivo .exe como flashplayer_32_sa.exe." \
     "Escolher outro…" Cancelar
   probe click Velquarin Cancelar
+  # Cancelar there is as cancelling the picker.
+  expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
+  probe click Velquarin OK
   wait_launcher
   ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "a .txt pick was stored"
 
