@@ -52,9 +52,9 @@ std::string helpText(const std::string& program, std::span<const LauncherOption>
   for (const LauncherOption option : options) {
     const OptionText& described = textOf(option);
     std::string usage(described.name);
-    if (!described.argument.empty()) usage += " " + std::string(described.argument);
+    if (!described.argument.empty()) usage.append(" ").append(described.argument);
     usage.resize(std::max<std::size_t>(usage.size() + 2, 22), ' ');
-    text += "  " + usage + std::string(described.help) + "\n";
+    text.append("  ").append(usage).append(described.help).append("\n");
   }
   return text;
 }

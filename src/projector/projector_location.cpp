@@ -125,7 +125,9 @@ std::string pathForUser(PlatformServices& platform, const std::string& path) {
   if (home.size() <= 1 || !path.starts_with(home)) return path;
   if (path.size() == home.size()) return "~";
   if (path[home.size()] != '/') return path;
-  return "~" + path.substr(home.size());
+  std::string forUser = "~";
+  forUser.append(path, home.size());
+  return forUser;
 }
 
 }  // namespace velquarin
