@@ -1,6 +1,7 @@
 #include "platform/linux/start_log.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,7 +31,9 @@ int makeLog(const std::string& path) {
 
 }  // namespace
 
-StartLog::StartLog(const std::string& path) : fd_(makeLog(path)) {
+StartLog::StartLog(const std::string& path) : fd_(makeLog(path)), kept_(fd_ >= 0) {
+  // Only the projector holds it once the launcher has ended, and it goes with the projector.
+  if (fd_ < 0) fd_ = ::memfd_create("velquarin-projector-output", MFD_CLOEXEC);
   if (fd_ < 0) fd_ = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
 }
 
