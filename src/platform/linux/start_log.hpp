@@ -8,7 +8,8 @@ namespace velquarin {
 // Where a started projector's standard output and error go: a new file for every start, renamed
 // over the previous start's log before the projector runs, so that the log always holds one whole
 // start. When no log can be made there (no home, a full disk, a folder that cannot be written) the
-// projector writes into a file in memory instead, so that its last words still reach the user.
+// projector writes into a file in memory instead (its first 256 KiB), so that its last words still
+// reach the user.
 class StartLog {
  public:
   explicit StartLog(const std::string& path);
@@ -27,6 +28,7 @@ class StartLog {
  private:
   int fd_ = -1;
   bool kept_ = false;
+  bool inMemory_ = false;
 };
 
 }  // namespace velquarin

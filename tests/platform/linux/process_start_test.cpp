@@ -184,6 +184,16 @@ TEST_F(ProcessStart, WithoutAPlaceForTheLogTheOutputStillComesBack) {
   const ProcessRun logged =
       startAndWatchProcess(program.string(), {}, kLimit, (scratch / "log").string(), "~/log");
   EXPECT_EQ(logged.outputLog, "~/log");
+
+  // The projector keeps the file in memory the whole game long: a flood of output fills a fixed
+  // size, and what comes after it is not kept.
+  const fs::path chatty = scratch.file(
+      "chatty", "#!/bin/sh\nhead -c 1000000 /dev/zero | tr '\\0' x\necho past >&2\nexit 5\n",
+      kRunnable);
+  const ProcessRun flooded = startAndWatchProcess(chatty.string(), {}, kLimit, "", "~/log");
+  EXPECT_EQ(flooded.status, 5U);
+  EXPECT_EQ(flooded.standardError, std::string(kProcessErrorTailBytes, 'x'))
+      << "the memory file ends at its bound, not after the megabyte written";
 }
 
 TEST_F(ProcessStart, AStartThatFailsSaysWhyInTermsTheSharedCodeWords) {
