@@ -39,6 +39,8 @@ LaunchVerdict (*oursOn(ScanPath path))(std::string_view) {
   switch (path) {
     case ScanPath::kSse2:
       return oursOn<ScanPath::kSse2>;
+    case ScanPath::kSsse3:
+      return oursOn<ScanPath::kSsse3>;
     case ScanPath::kAvx2:
       return oursOn<ScanPath::kAvx2>;
     case ScanPath::kNeon:

@@ -60,6 +60,7 @@ class PositionIndex {
     std::fill_n(blocks_, count_, Block{});
   }
   Block& operator[](std::size_t block) { return blocks_[block]; }
+  const Block& operator[](std::size_t block) const { return blocks_[block]; }
 
   // The first position of the kind in [from, to), or `to`.
   [[nodiscard]] std::size_t next(Kind kind, std::size_t from, std::size_t to) const {
@@ -73,8 +74,22 @@ class PositionIndex {
     }
     return std::min(block * kBlockSize + static_cast<std::size_t>(std::countr_zero(bits)), to);
   }
-  // How many there are in [from, to).
-  [[nodiscard]] std::size_t count(Kind kind, std::size_t from, std::size_t to) const;
+  // How many there are in [from, to). Inlined where the instruction set is chosen, so that the
+  // count of bits is the processor's own where it has one.
+  [[nodiscard]] VELQUARIN_ALWAYS_INLINE std::size_t count(Kind kind, std::size_t from,
+                                                          std::size_t to) const {
+    if (from >= to) return 0;
+    const std::size_t first = from / kBlockSize;
+    const std::size_t last = (to - 1) / kBlockSize;
+    auto found = static_cast<std::size_t>(std::popcount(bitsIn(kind, first, from, to)));
+    if (first == last) return found;
+    for (std::size_t block = first + 1; block < last; ++block) {
+      found += static_cast<std::size_t>(std::popcount(blocks_[block].*kind));
+    }
+    return found + static_cast<std::size_t>(std::popcount(bitsIn(kind, last, from, to)));
+  }
+  // The same with the given path's instructions; `path` is one of availableScanPaths().
+  [[nodiscard]] std::size_t count(Kind kind, std::size_t from, std::size_t to, ScanPath path) const;
 
   // The positions of the kind in one block that lie in [from, to), one bit each.
   [[nodiscard]] std::uint64_t bitsIn(Kind kind, std::size_t block, std::size_t from,

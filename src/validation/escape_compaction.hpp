@@ -1,0 +1,50 @@
+#pragma once
+
+// What the vector decoders share: a 16-byte window of text in which each escape becomes one byte,
+// the byte at its second hex digit, and every other byte of it is dropped. A shuffle then packs
+// the bytes that stay together, eight lanes at a time: for each set of lanes that stay (one bit
+// per lane), where each of them is, in order. PSHUFB and NEON's TBL both write a zero for an index
+// of 0x80 and more, which fills the rest.
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+namespace velquarin {
+
+struct LaneGather {
+  std::array<std::uint8_t, 8> lanes{};
+};
+
+constexpr std::array<LaneGather, 256> makeLaneGathers() {
+  std::array<LaneGather, 256> gathers{};
+  for (unsigned kept = 0; kept < gathers.size(); ++kept) {
+    unsigned next = 0;
+    for (unsigned lane = 0; lane < 8; ++lane) {
+      if ((kept >> lane) & 1U) gathers[kept].lanes[next++] = static_cast<std::uint8_t>(lane);
+    }
+    while (next < 8) gathers[kept].lanes[next++] = 0x80;
+  }
+  return gathers;
+}
+
+inline constexpr std::array<LaneGather, 256> kLaneGathers = makeLaneGathers();
+
+// How many lanes stay of each set; a table, as the SSSE3 and NEON paths cannot assume POPCNT.
+constexpr std::array<std::uint8_t, 256> makeLaneCounts() {
+  std::array<std::uint8_t, 256> counts{};
+  for (unsigned kept = 0; kept < counts.size(); ++kept) {
+    counts[kept] = static_cast<std::uint8_t>(std::popcount(kept));
+  }
+  return counts;
+}
+
+inline constexpr std::array<std::uint8_t, 256> kLaneCounts = makeLaneCounts();
+
+// The lanes of a window that stay, from where its "%" stand and where those of the window before
+// stood: an escape's "%" and first digit go, its second digit becomes the byte.
+constexpr std::uint32_t keptLanes(std::uint32_t percents, std::uint32_t percentsBefore) {
+  return ~(percents | (percents << 1U) | (percentsBefore >> 15U)) & 0xFFFFU;
+}
+
+}  // namespace velquarin

@@ -1,0 +1,72 @@
+// The decode of escapes with NEON's table lookup, 16 bytes of text at a time, as the x86 byte
+// shuffle does it (see escape_compaction.hpp).
+#include "validation/vector_scans.hpp"
+
+#if VELQUARIN_NEON
+
+#include <arm_neon.h>
+
+#include <array>
+#include <cstring>
+
+#include "validation/escape_compaction.hpp"
+
+namespace velquarin {
+namespace {
+
+// As hexDigitValue() does it: the low nibble, and 9 more for a letter.
+uint8x16_t hexValues(uint8x16_t digits) {
+  return vaddq_u8(vandq_u8(digits, vdupq_n_u8(0x0F)),
+                  vmulq_u8(vshrq_n_u8(digits, 6), vdupq_n_u8(9)));
+}
+
+// One bit per lane, lane i at bit i, of lanes that are all ones or all zeros.
+std::uint32_t bitsOf(uint8x16_t lanes) {
+  constexpr std::array<std::uint8_t, 16> kWeights = {1, 2, 4, 8, 16, 32, 64, 128,
+                                                     1, 2, 4, 8, 16, 32, 64, 128};
+  const uint8x16_t weighted = vandq_u8(lanes, vld1q_u8(kWeights.data()));
+  const uint8x8_t halves = vpadd_u8(vget_low_u8(weighted), vget_high_u8(weighted));
+  const uint8x8_t quarters = vpadd_u8(halves, halves);
+  return vget_lane_u16(vreinterpret_u16_u8(vpadd_u8(quarters, quarters)), 0);
+}
+
+}  // namespace
+
+void decodeEscapesNeon(std::string_view text, std::size_t from, std::size_t to, char* out) {
+  const uint8x16_t percent = vdupq_n_u8('%');
+  const uint8x8_t highHalf = vdup_n_u8(8);
+  uint8x16_t before = vdupq_n_u8(0);
+  uint8x16_t percentsBefore = vdupq_n_u8(0);
+  std::uint32_t percentBitsBefore = 0;
+  for (std::size_t at = from; at < to; at += 16) {
+    std::array<std::uint8_t, 16> last{};
+    const auto* window = reinterpret_cast<const std::uint8_t*>(text.data() + at);
+    if (text.size() - at < 16) {
+      std::memcpy(last.data(), window, text.size() - at);  // a load must not read past the text
+      window = last.data();
+    }
+    const uint8x16_t bytes = vld1q_u8(window);
+    const uint8x16_t percents = vceqq_u8(bytes, percent);
+    const std::uint32_t percentBits = bitsOf(percents);
+    const std::uint32_t kept = keptLanes(percentBits, percentBitsBefore);
+    const uint8x16_t previous = vextq_u8(before, bytes, 15);
+    const uint8x16_t secondDigits = vextq_u8(percentsBefore, percents, 14);
+    const uint8x16_t decoded = vorrq_u8(vshlq_n_u8(hexValues(previous), 4), hexValues(bytes));
+    const uint8x16_t merged = vbslq_u8(secondDigits, decoded, bytes);
+    const uint8x16_t gather =
+        vcombine_u8(vld1_u8(kLaneGathers[kept & 0xFFU].lanes.data()),
+                    vadd_u8(vld1_u8(kLaneGathers[kept >> 8U].lanes.data()), highHalf));
+    const uint8x16_t packed = vqtbl1q_u8(merged, gather);
+    const std::size_t lowKept = kLaneCounts[kept & 0xFFU];
+    vst1q_u8(reinterpret_cast<std::uint8_t*>(out), packed);
+    vst1_u8(reinterpret_cast<std::uint8_t*>(out + lowKept), vget_high_u8(packed));
+    out += lowKept + kLaneCounts[kept >> 8U];
+    before = bytes;
+    percentsBefore = percents;
+    percentBitsBefore = percentBits;
+  }
+}
+
+}  // namespace velquarin
+
+#endif
