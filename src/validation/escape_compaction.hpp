@@ -16,19 +16,22 @@ struct LaneGather {
   std::array<std::uint8_t, 8> lanes{};
 };
 
-constexpr std::array<LaneGather, 256> makeLaneGathers() {
+// `first` is where the eight lanes start in the window: 0 for its low half, 8 for its high one.
+constexpr std::array<LaneGather, 256> makeLaneGathers(unsigned first) {
   std::array<LaneGather, 256> gathers{};
   for (unsigned kept = 0; kept < gathers.size(); ++kept) {
     unsigned next = 0;
     for (unsigned lane = 0; lane < 8; ++lane) {
-      if ((kept >> lane) & 1U) gathers[kept].lanes[next++] = static_cast<std::uint8_t>(lane);
+      if ((kept >> lane) & 1U)
+        gathers[kept].lanes[next++] = static_cast<std::uint8_t>(first + lane);
     }
     while (next < 8) gathers[kept].lanes[next++] = 0x80;
   }
   return gathers;
 }
 
-inline constexpr std::array<LaneGather, 256> kLaneGathers = makeLaneGathers();
+inline constexpr std::array<LaneGather, 256> kLowLaneGathers = makeLaneGathers(0);
+inline constexpr std::array<LaneGather, 256> kHighLaneGathers = makeLaneGathers(8);
 
 // How many lanes stay of each set; a table, as the SSSE3 and NEON paths cannot assume POPCNT.
 constexpr std::array<std::uint8_t, 256> makeLaneCounts() {
@@ -41,10 +44,12 @@ constexpr std::array<std::uint8_t, 256> makeLaneCounts() {
 
 inline constexpr std::array<std::uint8_t, 256> kLaneCounts = makeLaneCounts();
 
-// The lanes of a window that stay, from where its "%" stand and where those of the window before
-// stood: an escape's "%" and first digit go, its second digit becomes the byte.
-constexpr std::uint32_t keptLanes(std::uint32_t percents, std::uint32_t percentsBefore) {
-  return ~(percents | (percents << 1U) | (percentsBefore >> 15U)) & 0xFFFFU;
+// Which of a window's `lanes` lanes stay, from where its "%" stand and where those of the 16
+// lanes before it stood: an escape's "%" and first digit go, its second digit becomes the byte.
+constexpr std::uint32_t keptLanes(std::uint32_t percents, std::uint32_t percentsBefore,
+                                  unsigned lanes) {
+  const std::uint32_t all = lanes == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << lanes) - 1;
+  return ~(percents | (percents << 1U) | (percentsBefore >> 15U)) & all;
 }
 
 }  // namespace velquarin

@@ -71,7 +71,7 @@ std::string decodeEscapes(std::string_view text, const PositionIndex& index, std
       decodeEscapesSsse3(text, from, to, out);
       break;
     case ScanPath::kAvx2:
-      decodeEscapesAvx2(text, from, to, out);
+      decodeEscapesAvx2(text, index, from, to, out);
       break;
 #endif
 #if VELQUARIN_NEON

@@ -34,8 +34,7 @@ std::uint32_t bitsOf(uint8x16_t lanes) {
 
 void decodeEscapesNeon(std::string_view text, std::size_t from, std::size_t to, char* out) {
   const uint8x16_t percent = vdupq_n_u8('%');
-  const uint8x8_t highHalf = vdup_n_u8(8);
-  uint8x16_t before = vdupq_n_u8(0);
+  uint8x16_t valuesBefore = vdupq_n_u8(0);
   uint8x16_t percentsBefore = vdupq_n_u8(0);
   std::uint32_t percentBitsBefore = 0;
   for (std::size_t at = from; at < to; at += 16) {
@@ -48,20 +47,20 @@ void decodeEscapesNeon(std::string_view text, std::size_t from, std::size_t to, 
     const uint8x16_t bytes = vld1q_u8(window);
     const uint8x16_t percents = vceqq_u8(bytes, percent);
     const std::uint32_t percentBits = bitsOf(percents);
-    const std::uint32_t kept = keptLanes(percentBits, percentBitsBefore);
-    const uint8x16_t previous = vextq_u8(before, bytes, 15);
+    const std::uint32_t kept = keptLanes(percentBits, percentBitsBefore, 16);
+    const uint8x16_t values = hexValues(bytes);
+    const uint8x16_t firstDigits = vextq_u8(valuesBefore, values, 15);
     const uint8x16_t secondDigits = vextq_u8(percentsBefore, percents, 14);
-    const uint8x16_t decoded = vorrq_u8(vshlq_n_u8(hexValues(previous), 4), hexValues(bytes));
+    const uint8x16_t decoded = vorrq_u8(vshlq_n_u8(firstDigits, 4), values);
     const uint8x16_t merged = vbslq_u8(secondDigits, decoded, bytes);
-    const uint8x16_t gather =
-        vcombine_u8(vld1_u8(kLaneGathers[kept & 0xFFU].lanes.data()),
-                    vadd_u8(vld1_u8(kLaneGathers[kept >> 8U].lanes.data()), highHalf));
+    const uint8x16_t gather = vcombine_u8(vld1_u8(kLowLaneGathers[kept & 0xFFU].lanes.data()),
+                                          vld1_u8(kHighLaneGathers[kept >> 8U].lanes.data()));
     const uint8x16_t packed = vqtbl1q_u8(merged, gather);
     const std::size_t lowKept = kLaneCounts[kept & 0xFFU];
     vst1q_u8(reinterpret_cast<std::uint8_t*>(out), packed);
     vst1_u8(reinterpret_cast<std::uint8_t*>(out + lowKept), vget_high_u8(packed));
     out += lowKept + kLaneCounts[kept >> 8U];
-    before = bytes;
+    valuesBefore = values;
     percentsBefore = percents;
     percentBitsBefore = percentBits;
   }

@@ -42,7 +42,7 @@ uint8x16_t isHex(uint8x16_t bytes) { return vtstq_u8(classBitsOf(bytes), vdupq_n
 
 }  // namespace
 
-BlockClasses classifyNeon(const char* block) {
+VELQUARIN_ALWAYS_INLINE BlockClasses classesOfNeon(const char* block) {
   Lanes bytes{};
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     bytes[i] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(block) + 16 * i);
@@ -61,8 +61,10 @@ BlockClasses classifyNeon(const char* block) {
   return classes;
 }
 
+BlockClasses classifyNeon(const char* block) { return classesOfNeon(block); }
+
 TextScan scanNeon(std::string_view text, PositionIndex* index) {
-  return scanBlocks<classifyNeon>(text, index);
+  return scanBlocks<classesOfNeon>(text, index);
 }
 
 }  // namespace velquarin

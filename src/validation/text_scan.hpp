@@ -205,15 +205,22 @@ class TextBlocks {
 };
 
 // The scan itself, whichever way the blocks are classified; inlined into each path's function so
-// that the classification can use that path's instructions.
+// that the classification can use that path's instructions. Without an index, the classes only
+// the index takes are left out of the inlined classification.
 template <BlockClasses (*classify)(const char*)>
-VELQUARIN_ALWAYS_INLINE TextScan scanBlocks(std::string_view text, PositionIndex* index) {
+VELQUARIN_ALWAYS_INLINE TextScan scanBlocksInto(std::string_view text, PositionIndex* index) {
   ScanState state(text.size(), index);
   TextBlocks blocks(text);
   while (const char* block = blocks.next()) {
     if (!state.add(classify(block), blocks.length())) return {};
   }
   return state.finish();
+}
+
+template <BlockClasses (*classify)(const char*)>
+VELQUARIN_ALWAYS_INLINE TextScan scanBlocks(std::string_view text, PositionIndex* index) {
+  return index != nullptr ? scanBlocksInto<classify>(text, index)
+                          : scanBlocksInto<classify>(text, nullptr);
 }
 
 // One block's classes as the given path finds them, for the tests that hold the paths to one

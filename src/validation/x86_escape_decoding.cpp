@@ -15,32 +15,39 @@
 namespace velquarin {
 namespace {
 
-// As hexDigitValue() does it, byte by byte: the low nibble, and 9 more for a letter. Any other
-// byte gives some value up to 24.
+// A hex digit's value: the low nibble, and 9 more for a letter. Any other byte gives some value
+// up to 24.
 VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE __m128i hexValues(__m128i digits) {
-  const __m128i isLetter = _mm_and_si128(_mm_srli_epi16(digits, 6), _mm_set1_epi8(1));
-  const __m128i nine = _mm_add_epi8(_mm_slli_epi16(isLetter, 3), isLetter);
-  return _mm_add_epi8(_mm_and_si128(digits, _mm_set1_epi8(0x0F)), nine);
+  const __m128i letters =
+      _mm_and_si128(_mm_cmpgt_epi8(digits, _mm_set1_epi8('9')), _mm_set1_epi8(9));
+  return _mm_add_epi8(_mm_and_si128(digits, _mm_set1_epi8(0x0F)), letters);
 }
 
-VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE __m128i loadGather(unsigned kept) {
-  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kLaneGathers[kept].lanes.data()));
+// Where the lanes that stay are, for the low and the high eight lanes of a window.
+VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE __m128i gatherOf(std::uint32_t kept) {
+  const auto load = [](const LaneGather& gather) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gather.lanes.data()));
+  };
+  return _mm_unpacklo_epi64(load(kLowLaneGathers[kept & 0xFFU]),
+                            load(kHighLaneGathers[kept >> 8U]));
 }
 
-// Decodes text[from, to) window by window. Each window is read where it stands, so no step waits
-// on how far the one before got; what crosses from one window to the next is its bytes and its
-// "%" lanes. The last window may reach past `to`: what it makes past the decoded end is written
-// over or cut by the caller, as no "%" past `to` reaches back before it.
+// What crosses from one window to the next: the last 16 lanes' hex values and "%" lanes, and the
+// bits of the latter.
+struct WindowCarry {
+  __m128i values;
+  __m128i percents;
+  std::uint32_t percentBits;
+};
+
+// Decodes text[at, to) window by window. Each window is read where it stands, so no step waits
+// on how far the one before got. The last window may reach past `to`: what it makes past the
+// decoded end is written over or cut by the caller, as no "%" past `to` reaches back before it.
 template <bool kHasPopcnt>
 VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE void decodeWindows(std::string_view text,
-                                                                  std::size_t from, std::size_t to,
-                                                                  char* out) {
-  const __m128i percent = _mm_set1_epi8('%');
-  const __m128i highHalf = _mm_set_epi32(0x08080808, 0x08080808, 0, 0);
-  __m128i before = _mm_setzero_si128();
-  __m128i percentsBefore = _mm_setzero_si128();
-  std::uint32_t percentBitsBefore = 0;
-  for (std::size_t at = from; at < to; at += 16) {
+                                                                  std::size_t at, std::size_t to,
+                                                                  char* out, WindowCarry carry) {
+  for (; at < to; at += 16) {
     __m128i bytes;
     if (text.size() - at >= 16) {
       bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
@@ -49,20 +56,20 @@ VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE void decodeWindows(std::string_vi
       std::memcpy(last.data(), text.data() + at, text.size() - at);
       bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last.data()));
     }
-    const __m128i percents = _mm_cmpeq_epi8(bytes, percent);
+    const __m128i percents = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('%'));
     const auto percentBits = static_cast<std::uint32_t>(_mm_movemask_epi8(percents));
-    const std::uint32_t kept = keptLanes(percentBits, percentBitsBefore);
-    // Lane j's byte before it, the escape's first digit where lane j holds its second.
-    const __m128i previous = _mm_alignr_epi8(bytes, before, 15);
-    const __m128i secondDigits = _mm_alignr_epi8(percents, percentsBefore, 14);
-    const __m128i high = _mm_and_si128(_mm_slli_epi16(hexValues(previous), 4),
-                                       _mm_set1_epi8(static_cast<char>(0xF0)));
-    const __m128i decoded = _mm_or_si128(high, hexValues(bytes));
+    const std::uint32_t kept = keptLanes(percentBits, carry.percentBits, 16);
+    // Lane j's value as a hex digit, and that of the byte before it, which is an escape's first
+    // digit where lane j holds its second.
+    const __m128i values = hexValues(bytes);
+    const __m128i firstDigits = _mm_alignr_epi8(values, carry.values, 15);
+    const __m128i secondDigits = _mm_alignr_epi8(percents, carry.percents, 14);
+    const __m128i decoded = _mm_or_si128(
+        _mm_and_si128(_mm_slli_epi16(firstDigits, 4), _mm_set1_epi8(static_cast<char>(0xF0))),
+        values);
     const __m128i merged =
         _mm_or_si128(_mm_and_si128(secondDigits, decoded), _mm_andnot_si128(secondDigits, bytes));
-    const __m128i gather = _mm_add_epi8(
-        _mm_unpacklo_epi64(loadGather(kept & 0xFFU), loadGather(kept >> 8U)), highHalf);
-    const __m128i packed = _mm_shuffle_epi8(merged, gather);
+    const __m128i packed = _mm_shuffle_epi8(merged, gatherOf(kept));
     const std::size_t lowKept = kHasPopcnt ? static_cast<std::size_t>(std::popcount(kept & 0xFFU))
                                            : kLaneCounts[kept & 0xFFU];
     const std::size_t highKept =
@@ -70,10 +77,32 @@ VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE void decodeWindows(std::string_vi
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + lowKept), _mm_unpackhi_epi64(packed, packed));
     out += lowKept + highKept;
-    before = bytes;
-    percentsBefore = percents;
-    percentBitsBefore = percentBits;
+    carry = {.values = values, .percents = percents, .percentBits = percentBits};
   }
+}
+
+// The lanes of `bytes` moved up by one and by two, the lanes before coming from the last of
+// `before`.
+VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE __m256i upByOne(__m256i bytes, __m128i before) {
+  const __m256i lower =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(before), _mm256_castsi256_si128(bytes), 1);
+  return _mm256_alignr_epi8(bytes, lower, 15);
+}
+
+VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE __m256i upByTwo(__m256i bytes, __m128i before) {
+  const __m256i lower =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(before), _mm256_castsi256_si128(bytes), 1);
+  return _mm256_alignr_epi8(bytes, lower, 14);
+}
+
+// Stores the eight and eight lanes of a window packed by gatherOf(), one behind the other; where
+// they end.
+VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE char* storePacked(__m128i packed, std::uint32_t kept,
+                                                                char* out) {
+  const auto lowKept = static_cast<std::size_t>(std::popcount(kept & 0xFFU));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + lowKept), _mm_unpackhi_epi64(packed, packed));
+  return out + lowKept + static_cast<std::size_t>(std::popcount(kept & 0xFF00U));
 }
 
 // The bits set in each byte, SSE2 having no count of its own.
@@ -93,12 +122,85 @@ VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE __m128i loadWord(const std::uint64
 
 VELQUARIN_TARGET_SSSE3 void decodeEscapesSsse3(std::string_view text, std::size_t from,
                                                std::size_t to, char* out) {
-  decodeWindows<false>(text, from, to, out);
+  decodeWindows<false>(text, from, to, out, {_mm_setzero_si128(), _mm_setzero_si128(), 0});
 }
 
-VELQUARIN_TARGET_AVX2 void decodeEscapesAvx2(std::string_view text, std::size_t from,
-                                             std::size_t to, char* out) {
-  decodeWindows<true>(text, from, to, out);
+// Where output byte k finds its first (digit 1) or second (digit 2) hex digit within the 16 bytes
+// that start at `base` of sixteen escapes in a row; 0x80, which makes PSHUFB write a zero, where
+// it does not.
+constexpr std::array<std::uint8_t, 16> digitGather(unsigned digit, unsigned base) {
+  std::array<std::uint8_t, 16> gather{};
+  for (unsigned k = 0; k < gather.size(); ++k) {
+    const unsigned at = 3 * k + digit;
+    gather[k] = at >= base && at < base + 16 ? static_cast<std::uint8_t>(at - base) : 0x80;
+  }
+  return gather;
+}
+
+VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE __m128i
+load(const std::array<std::uint8_t, 16>& bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+}
+
+// Sixteen escapes in a row, 48 bytes, into the sixteen bytes they stand for.
+VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE void decodeSixteenEscapes(const char* escapes,
+                                                                        char* out) {
+  __m128i first = _mm_setzero_si128();
+  __m128i second = _mm_setzero_si128();
+  for (unsigned part = 0; part < 3; ++part) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(escapes + std::size_t{16} * part));
+    first = _mm_or_si128(first, _mm_shuffle_epi8(bytes, load(digitGather(1, 16 * part))));
+    second = _mm_or_si128(second, _mm_shuffle_epi8(bytes, load(digitGather(2, 16 * part))));
+  }
+  const __m128i high = _mm_slli_epi16(hexValues(first), 4);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(high, hexValues(second)));
+}
+
+// Two windows at a time: the values and the lanes to keep for both with one 32-byte instruction
+// each, then each window packed in its own 16-byte lane.
+// A text all of escapes goes 48 bytes at a time instead, whenever a window starts on sixteen
+// escapes in a row.
+VELQUARIN_TARGET_AVX2 void decodeEscapesAvx2(std::string_view text, const PositionIndex& index,
+                                             std::size_t from, std::size_t to, char* out) {
+  constexpr std::uint64_t kSixteenEscapes = 0x249249249249;  // a "%" every third byte
+  constexpr std::uint64_t kSixteenEscapesMask = (std::uint64_t{1} << 48U) - 1;
+  WindowCarry carry = {_mm_setzero_si128(), _mm_setzero_si128(), 0};
+  std::size_t at = from;
+  while (to - at >= 32) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at));
+    const __m256i percents = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('%'));
+    const auto percentBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(percents));
+    if ((percentBits & 0x1FFU) == 0x49U && (carry.percentBits >> 14U) == 0) {
+      bool decodedAny = false;
+      while (to - at >= 48 && (index.bitsFrom(&PositionIndex::Block::percent, at) &
+                               kSixteenEscapesMask) == kSixteenEscapes) {
+        decodeSixteenEscapes(text.data() + at, out);
+        out += 16;
+        at += 48;
+        decodedAny = true;
+      }
+      if (decodedAny) continue;  // nothing is left open
+    }
+    const std::uint32_t kept = keptLanes(percentBits, carry.percentBits, 32);
+    const __m256i letters =
+        _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('9')), _mm256_set1_epi8(9));
+    const __m256i values =
+        _mm256_add_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)), letters);
+    const __m256i high = _mm256_and_si256(_mm256_slli_epi16(upByOne(values, carry.values), 4),
+                                          _mm256_set1_epi8(static_cast<char>(0xF0)));
+    const __m256i merged =
+        _mm256_blendv_epi8(bytes, _mm256_or_si256(high, values), upByTwo(percents, carry.percents));
+    const __m256i packed = _mm256_shuffle_epi8(
+        merged, _mm256_set_m128i(gatherOf(kept >> 16U), gatherOf(kept & 0xFFFFU)));
+    out = storePacked(_mm256_castsi256_si128(packed), kept & 0xFFFFU, out);
+    out = storePacked(_mm256_extracti128_si256(packed, 1), kept >> 16U, out);
+    carry = {.values = _mm256_extracti128_si256(values, 1),
+             .percents = _mm256_extracti128_si256(percents, 1),
+             .percentBits = percentBits >> 16U};
+    at += 32;
+  }
+  decodeWindows<true>(text, at, to, out, carry);
 }
 
 // Two words at a time, their counts summed into two 64-bit lanes.

@@ -48,7 +48,7 @@ VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE __m128i hasNoneOf(__m128i classBi
 
 }  // namespace
 
-VELQUARIN_TARGET_SSE2 BlockClasses classifySse2(const char* block) {
+VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE BlockClasses classesOfSse2(const char* block) {
   BlockClasses classes;
   for (std::size_t part = 0; part < kBlockSize / 16; ++part) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
@@ -71,7 +71,7 @@ VELQUARIN_TARGET_SSE2 BlockClasses classifySse2(const char* block) {
 }
 
 // Each byte's classes from two 16-entry tables, one for its low nibble and one for its high.
-VELQUARIN_TARGET_SSSE3 BlockClasses classifySsse3(const char* block) {
+VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE BlockClasses classesOfSsse3(const char* block) {
   const __m128i lowTable = load(kNibbleTables.low);
   const __m128i highTable = load(kNibbleTables.high);
   const __m128i nibble = _mm_set1_epi8(0x0F);
@@ -117,7 +117,7 @@ VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE __m256i hasNoneOf(__m256i classBit
 
 }  // namespace
 
-VELQUARIN_TARGET_AVX2 BlockClasses classifyAvx2(const char* block) {
+VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE BlockClasses classesOfAvx2(const char* block) {
   const __m256i lowTable = nibbleTable(kNibbleTables.low);
   const __m256i highTable = nibbleTable(kNibbleTables.high);
   const __m256i nibble = _mm256_set1_epi8(0x0F);
@@ -142,16 +142,24 @@ VELQUARIN_TARGET_AVX2 BlockClasses classifyAvx2(const char* block) {
   return classes;
 }
 
+VELQUARIN_TARGET_SSE2 BlockClasses classifySse2(const char* block) { return classesOfSse2(block); }
+
+VELQUARIN_TARGET_SSSE3 BlockClasses classifySsse3(const char* block) {
+  return classesOfSsse3(block);
+}
+
+VELQUARIN_TARGET_AVX2 BlockClasses classifyAvx2(const char* block) { return classesOfAvx2(block); }
+
 VELQUARIN_TARGET_SSE2 TextScan scanSse2(std::string_view text, PositionIndex* index) {
-  return scanBlocks<classifySse2>(text, index);
+  return scanBlocks<classesOfSse2>(text, index);
 }
 
 VELQUARIN_TARGET_SSSE3 TextScan scanSsse3(std::string_view text, PositionIndex* index) {
-  return scanBlocks<classifySsse3>(text, index);
+  return scanBlocks<classesOfSsse3>(text, index);
 }
 
 VELQUARIN_TARGET_AVX2 TextScan scanAvx2(std::string_view text, PositionIndex* index) {
-  return scanBlocks<classifyAvx2>(text, index);
+  return scanBlocks<classesOfAvx2>(text, index);
 }
 
 }  // namespace velquarin
