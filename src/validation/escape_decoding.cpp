@@ -68,7 +68,7 @@ std::string decodeEscapes(std::string_view text, const PositionIndex& index, std
   switch (path) {
 #if VELQUARIN_X86_VECTORS
     case ScanPath::kSsse3:
-      decodeEscapesSsse3(text, from, to, out);
+      decodeEscapesSsse3(text, index, from, to, out);
       break;
     case ScanPath::kAvx2:
       decodeEscapesAvx2(text, index, from, to, out);

@@ -47,8 +47,9 @@ class PositionIndex {
   PositionIndex& operator=(const PositionIndex&) = delete;
   ~PositionIndex() = default;
 
-  // Room for a text of that length, every bit clear. A link's rest is short as a rule, and then
-  // the index takes no allocation.
+  // Room for a text of that length. The scan writes every block, and after a scan that fails the
+  // index says nothing, so the blocks are not cleared first. A link's rest is short as a rule, and
+  // then the index takes no allocation.
   void start(std::size_t textLength) {
     count_ = (textLength + kBlockSize - 1) / kBlockSize;
     if (count_ <= inline_.size()) {
@@ -57,7 +58,6 @@ class PositionIndex {
       heap_.resize(count_);
       blocks_ = heap_.data();
     }
-    std::fill_n(blocks_, count_, Block{});
   }
   Block& operator[](std::size_t block) { return blocks_[block]; }
   const Block& operator[](std::size_t block) const { return blocks_[block]; }

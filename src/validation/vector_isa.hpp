@@ -27,9 +27,11 @@
 #define VELQUARIN_TARGET_SSSE3
 #define VELQUARIN_TARGET_AVX2
 #define VELQUARIN_ALWAYS_INLINE __forceinline
+#define VELQUARIN_NEVER_INLINE __declspec(noinline)
 #else
 #define VELQUARIN_TARGET_SSE2 __attribute__((target("sse2")))
 #define VELQUARIN_TARGET_SSSE3 __attribute__((target("ssse3")))
 #define VELQUARIN_TARGET_AVX2 __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #define VELQUARIN_ALWAYS_INLINE inline __attribute__((always_inline))
+#define VELQUARIN_NEVER_INLINE __attribute__((noinline))
 #endif

@@ -21,7 +21,8 @@ BlockClasses classifyAvx2(const char* block);
 TextScan scanSse2(std::string_view text, PositionIndex* index);
 TextScan scanSsse3(std::string_view text, PositionIndex* index);
 TextScan scanAvx2(std::string_view text, PositionIndex* index);
-void decodeEscapesSsse3(std::string_view text, std::size_t from, std::size_t to, char* out);
+void decodeEscapesSsse3(std::string_view text, const PositionIndex& index, std::size_t from,
+                        std::size_t to, char* out);
 void decodeEscapesAvx2(std::string_view text, const PositionIndex& index, std::size_t from,
                        std::size_t to, char* out);
 std::size_t countBitsSse2(const PositionIndex& index, PositionIndex::Kind kind, std::size_t from,

@@ -1,5 +1,5 @@
-// The decode of escapes with SSSE3's byte shuffle, 16 bytes of text at a time, for the SSSE3 and
-// the AVX2 paths; and the count of index bits on the x86 paths.
+// The decode of escapes with SSSE3's byte shuffle for the SSSE3 and the AVX2 paths (see
+// escape_compaction.hpp), and the count of index bits on the x86 paths.
 #include "validation/vector_scans.hpp"
 
 #if VELQUARIN_X86_VECTORS
@@ -40,59 +40,135 @@ struct WindowCarry {
   std::uint32_t percentBits;
 };
 
-// Decodes text[at, to) window by window. Each window is read where it stands, so no step waits
-// on how far the one before got. The last window may reach past `to`: what it makes past the
-// decoded end is written over or cut by the caller, as no "%" past `to` reaches back before it.
+// Where a decode stands: the next byte of text to read and of output to write.
+struct DecodePlace {
+  std::size_t at;
+  char* out;
+};
+
+// Where output byte k finds its first (digit 1) or second (digit 2) hex digit within the 16 bytes
+// that start at `base` of sixteen escapes in a row; 0x80, which makes PSHUFB write a zero, where
+// it does not.
+constexpr std::array<std::uint8_t, 16> digitGather(unsigned digit, unsigned base) {
+  std::array<std::uint8_t, 16> gather{};
+  for (unsigned k = 0; k < gather.size(); ++k) {
+    const unsigned at = 3 * k + digit;
+    gather[k] = at >= base && at < base + 16 ? static_cast<std::uint8_t>(at - base) : 0x80;
+  }
+  return gather;
+}
+
+VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE __m128i
+load(const std::array<std::uint8_t, 16>& bytes) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
+}
+
+// Sixteen escapes in a row, 48 bytes, into the sixteen bytes they stand for.
+VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE void decodeSixteenEscapes(const char* escapes,
+                                                                         char* out) {
+  __m128i first = _mm_setzero_si128();
+  __m128i second = _mm_setzero_si128();
+  for (unsigned part = 0; part < 3; ++part) {
+    const __m128i bytes =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(escapes + std::size_t{16} * part));
+    first = _mm_or_si128(first, _mm_shuffle_epi8(bytes, load(digitGather(1, 16 * part))));
+    second = _mm_or_si128(second, _mm_shuffle_epi8(bytes, load(digitGather(2, 16 * part))));
+  }
+  const __m128i high = _mm_slli_epi16(hexValues(first), 4);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(high, hexValues(second)));
+}
+
+// Runs of sixteen escapes from `place` on, while there are any; where they end. Out of line, so
+// that its constants do not crowd the window loops' registers.
+VELQUARIN_TARGET_SSSE3 VELQUARIN_NEVER_INLINE DecodePlace decodeRuns(std::string_view text,
+                                                                     const PositionIndex& index,
+                                                                     DecodePlace place,
+                                                                     std::size_t to) {
+  constexpr std::uint64_t kSixteenEscapes = 0x249249249249;  // a "%" every third byte
+  constexpr std::uint64_t kSixteenEscapesMask = (std::uint64_t{1} << 48U) - 1;
+  while (to - place.at >= 48 && (index.bitsFrom(&PositionIndex::Block::percent, place.at) &
+                                 kSixteenEscapesMask) == kSixteenEscapes) {
+    decodeSixteenEscapes(text.data() + place.at, place.out);
+    place = {.at = place.at + 48, .out = place.out + 16};
+  }
+  return place;
+}
+
+// Whether a window whose "%" lanes are `percentBits` may start a run of escapes: "%" in its lanes
+// 0, 3 and 6, and no escape of the window before still open.
+constexpr bool mayStartRun(std::uint32_t percentBits, const WindowCarry& carry) {
+  return (percentBits & 0x1FFU) == 0x49U && (carry.percentBits >> 14U) == 0;
+}
+
+constexpr WindowCarry kNothingOpen = {};
+
+// One window of 16 bytes decoded and packed at `out`; where its bytes end. Lane j's value as a hex
+// digit, with that of the byte before it, makes the escape whose second digit lane j holds.
+template <bool kHasPopcnt>
+VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE char* decodeWindow(__m128i bytes, __m128i percents,
+                                                                  std::uint32_t percentBits,
+                                                                  WindowCarry& carry, char* out) {
+  const std::uint32_t kept = keptLanes(percentBits, carry.percentBits, 16);
+  const __m128i values = hexValues(bytes);
+  const __m128i firstDigits = _mm_alignr_epi8(values, carry.values, 15);
+  const __m128i secondDigits = _mm_alignr_epi8(percents, carry.percents, 14);
+  const __m128i decoded = _mm_or_si128(
+      _mm_and_si128(_mm_slli_epi16(firstDigits, 4), _mm_set1_epi8(static_cast<char>(0xF0))),
+      values);
+  const __m128i merged =
+      _mm_or_si128(_mm_and_si128(secondDigits, decoded), _mm_andnot_si128(secondDigits, bytes));
+  const __m128i packed = _mm_shuffle_epi8(merged, gatherOf(kept));
+  const std::size_t lowKept = kHasPopcnt ? static_cast<std::size_t>(std::popcount(kept & 0xFFU))
+                                         : kLaneCounts[kept & 0xFFU];
+  const std::size_t highKept =
+      kHasPopcnt ? static_cast<std::size_t>(std::popcount(kept >> 8U)) : kLaneCounts[kept >> 8U];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(out + lowKept), _mm_unpackhi_epi64(packed, packed));
+  carry = {.values = values, .percents = percents, .percentBits = percentBits};
+  return out + lowKept + highKept;
+}
+
+// Decodes text[place.at, to) window by window. Each window is read where it stands, so no step
+// waits on how far the one before got. The last window may reach past `to`: what it makes past
+// the decoded end is written over or cut by the caller, as no "%" past `to` reaches back before it.
 template <bool kHasPopcnt>
 VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE void decodeWindows(std::string_view text,
-                                                                  std::size_t at, std::size_t to,
-                                                                  char* out, WindowCarry carry) {
-  for (; at < to; at += 16) {
-    __m128i bytes;
-    if (text.size() - at >= 16) {
-      bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-    } else {
-      std::array<char, 16> last{};  // a vector load must not read past the text
-      std::memcpy(last.data(), text.data() + at, text.size() - at);
-      bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last.data()));
-    }
-    const __m128i percents = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('%'));
+                                                                  const PositionIndex& index,
+                                                                  DecodePlace place, std::size_t to,
+                                                                  WindowCarry carry) {
+  const __m128i percent = _mm_set1_epi8('%');
+  while (place.at < to && text.size() - place.at >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + place.at));
+    const __m128i percents = _mm_cmpeq_epi8(bytes, percent);
     const auto percentBits = static_cast<std::uint32_t>(_mm_movemask_epi8(percents));
-    const std::uint32_t kept = keptLanes(percentBits, carry.percentBits, 16);
-    // Lane j's value as a hex digit, and that of the byte before it, which is an escape's first
-    // digit where lane j holds its second.
-    const __m128i values = hexValues(bytes);
-    const __m128i firstDigits = _mm_alignr_epi8(values, carry.values, 15);
-    const __m128i secondDigits = _mm_alignr_epi8(percents, carry.percents, 14);
-    const __m128i decoded = _mm_or_si128(
-        _mm_and_si128(_mm_slli_epi16(firstDigits, 4), _mm_set1_epi8(static_cast<char>(0xF0))),
-        values);
-    const __m128i merged =
-        _mm_or_si128(_mm_and_si128(secondDigits, decoded), _mm_andnot_si128(secondDigits, bytes));
-    const __m128i packed = _mm_shuffle_epi8(merged, gatherOf(kept));
-    const std::size_t lowKept = kHasPopcnt ? static_cast<std::size_t>(std::popcount(kept & 0xFFU))
-                                           : kLaneCounts[kept & 0xFFU];
-    const std::size_t highKept =
-        kHasPopcnt ? static_cast<std::size_t>(std::popcount(kept >> 8U)) : kLaneCounts[kept >> 8U];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + lowKept), _mm_unpackhi_epi64(packed, packed));
-    out += lowKept + highKept;
-    carry = {.values = values, .percents = percents, .percentBits = percentBits};
+    if (mayStartRun(percentBits, carry)) {
+      const DecodePlace after = decodeRuns(text, index, place, to);
+      if (after.at != place.at) {
+        place = after;
+        carry = kNothingOpen;
+        continue;
+      }
+    }
+    place.out = decodeWindow<kHasPopcnt>(bytes, percents, percentBits, carry, place.out);
+    place.at += 16;
+  }
+  if (place.at < to) {
+    std::array<char, 16> last{};  // a vector load must not read past the text
+    std::memcpy(last.data(), text.data() + place.at, text.size() - place.at);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last.data()));
+    const __m128i percents = _mm_cmpeq_epi8(bytes, percent);
+    decodeWindow<kHasPopcnt>(
+        bytes, percents, static_cast<std::uint32_t>(_mm_movemask_epi8(percents)), carry, place.out);
   }
 }
 
-// The lanes of `bytes` moved up by one and by two, the lanes before coming from the last of
+// The lanes of `lanes` moved up by `distance` (1 or 2), the lanes before coming from the last of
 // `before`.
-VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE __m256i upByOne(__m256i bytes, __m128i before) {
+template <int kDistance>
+VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE __m256i movedUp(__m256i lanes, __m128i before) {
   const __m256i lower =
-      _mm256_inserti128_si256(_mm256_castsi128_si256(before), _mm256_castsi256_si128(bytes), 1);
-  return _mm256_alignr_epi8(bytes, lower, 15);
-}
-
-VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE __m256i upByTwo(__m256i bytes, __m128i before) {
-  const __m256i lower =
-      _mm256_inserti128_si256(_mm256_castsi128_si256(before), _mm256_castsi256_si128(bytes), 1);
-  return _mm256_alignr_epi8(bytes, lower, 14);
+      _mm256_inserti128_si256(_mm256_castsi128_si256(before), _mm256_castsi256_si128(lanes), 1);
+  return _mm256_alignr_epi8(lanes, lower, 16 - kDistance);
 }
 
 // Stores the eight and eight lanes of a window packed by gatherOf(), one behind the other; where
@@ -120,87 +196,49 @@ VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE __m128i loadWord(const std::uint64
 
 }  // namespace
 
-VELQUARIN_TARGET_SSSE3 void decodeEscapesSsse3(std::string_view text, std::size_t from,
-                                               std::size_t to, char* out) {
-  decodeWindows<false>(text, from, to, out, {_mm_setzero_si128(), _mm_setzero_si128(), 0});
-}
-
-// Where output byte k finds its first (digit 1) or second (digit 2) hex digit within the 16 bytes
-// that start at `base` of sixteen escapes in a row; 0x80, which makes PSHUFB write a zero, where
-// it does not.
-constexpr std::array<std::uint8_t, 16> digitGather(unsigned digit, unsigned base) {
-  std::array<std::uint8_t, 16> gather{};
-  for (unsigned k = 0; k < gather.size(); ++k) {
-    const unsigned at = 3 * k + digit;
-    gather[k] = at >= base && at < base + 16 ? static_cast<std::uint8_t>(at - base) : 0x80;
-  }
-  return gather;
-}
-
-VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE __m128i
-load(const std::array<std::uint8_t, 16>& bytes) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data()));
-}
-
-// Sixteen escapes in a row, 48 bytes, into the sixteen bytes they stand for.
-VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE void decodeSixteenEscapes(const char* escapes,
-                                                                        char* out) {
-  __m128i first = _mm_setzero_si128();
-  __m128i second = _mm_setzero_si128();
-  for (unsigned part = 0; part < 3; ++part) {
-    const __m128i bytes =
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(escapes + std::size_t{16} * part));
-    first = _mm_or_si128(first, _mm_shuffle_epi8(bytes, load(digitGather(1, 16 * part))));
-    second = _mm_or_si128(second, _mm_shuffle_epi8(bytes, load(digitGather(2, 16 * part))));
-  }
-  const __m128i high = _mm_slli_epi16(hexValues(first), 4);
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(high, hexValues(second)));
+VELQUARIN_TARGET_SSSE3 void decodeEscapesSsse3(std::string_view text, const PositionIndex& index,
+                                               std::size_t from, std::size_t to, char* out) {
+  decodeWindows<false>(text, index, {.at = from, .out = out}, to, kNothingOpen);
 }
 
 // Two windows at a time: the values and the lanes to keep for both with one 32-byte instruction
-// each, then each window packed in its own 16-byte lane.
-// A text all of escapes goes 48 bytes at a time instead, whenever a window starts on sixteen
-// escapes in a row.
+// each, then each window packed in its own 16-byte lane. Runs of escapes as in decodeWindows().
 VELQUARIN_TARGET_AVX2 void decodeEscapesAvx2(std::string_view text, const PositionIndex& index,
                                              std::size_t from, std::size_t to, char* out) {
-  constexpr std::uint64_t kSixteenEscapes = 0x249249249249;  // a "%" every third byte
-  constexpr std::uint64_t kSixteenEscapesMask = (std::uint64_t{1} << 48U) - 1;
-  WindowCarry carry = {_mm_setzero_si128(), _mm_setzero_si128(), 0};
-  std::size_t at = from;
-  while (to - at >= 32) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + at));
+  WindowCarry carry = kNothingOpen;
+  DecodePlace place = {.at = from, .out = out};
+  while (to - place.at >= 32) {
+    const __m256i bytes =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + place.at));
     const __m256i percents = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('%'));
     const auto percentBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(percents));
-    if ((percentBits & 0x1FFU) == 0x49U && (carry.percentBits >> 14U) == 0) {
-      bool decodedAny = false;
-      while (to - at >= 48 && (index.bitsFrom(&PositionIndex::Block::percent, at) &
-                               kSixteenEscapesMask) == kSixteenEscapes) {
-        decodeSixteenEscapes(text.data() + at, out);
-        out += 16;
-        at += 48;
-        decodedAny = true;
+    if (mayStartRun(percentBits, carry)) {
+      const DecodePlace after = decodeRuns(text, index, place, to);
+      if (after.at != place.at) {
+        place = after;
+        carry = kNothingOpen;
+        continue;
       }
-      if (decodedAny) continue;  // nothing is left open
     }
     const std::uint32_t kept = keptLanes(percentBits, carry.percentBits, 32);
     const __m256i letters =
         _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('9')), _mm256_set1_epi8(9));
     const __m256i values =
         _mm256_add_epi8(_mm256_and_si256(bytes, _mm256_set1_epi8(0x0F)), letters);
-    const __m256i high = _mm256_and_si256(_mm256_slli_epi16(upByOne(values, carry.values), 4),
+    const __m256i high = _mm256_and_si256(_mm256_slli_epi16(movedUp<1>(values, carry.values), 4),
                                           _mm256_set1_epi8(static_cast<char>(0xF0)));
-    const __m256i merged =
-        _mm256_blendv_epi8(bytes, _mm256_or_si256(high, values), upByTwo(percents, carry.percents));
+    const __m256i merged = _mm256_blendv_epi8(bytes, _mm256_or_si256(high, values),
+                                              movedUp<2>(percents, carry.percents));
     const __m256i packed = _mm256_shuffle_epi8(
         merged, _mm256_set_m128i(gatherOf(kept >> 16U), gatherOf(kept & 0xFFFFU)));
-    out = storePacked(_mm256_castsi256_si128(packed), kept & 0xFFFFU, out);
-    out = storePacked(_mm256_extracti128_si256(packed, 1), kept >> 16U, out);
+    place.out = storePacked(_mm256_castsi256_si128(packed), kept & 0xFFFFU, place.out);
+    place.out = storePacked(_mm256_extracti128_si256(packed, 1), kept >> 16U, place.out);
     carry = {.values = _mm256_extracti128_si256(values, 1),
              .percents = _mm256_extracti128_si256(percents, 1),
              .percentBits = percentBits >> 16U};
-    at += 32;
+    place.at += 32;
   }
-  decodeWindows<true>(text, at, to, out, carry);
+  decodeWindows<true>(text, index, place, to, carry);
 }
 
 // Two words at a time, their counts summed into two 64-bit lanes.
