@@ -23,11 +23,12 @@ VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE __m128i hexValues(__m128i digits) 
   return _mm_add_epi8(_mm_and_si128(digits, _mm_set1_epi8(0x0F)), letters);
 }
 
+VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE __m128i load(const LaneGather& gather) {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gather.lanes.data()));
+}
+
 // Where the lanes that stay are, for the low and the high eight lanes of a window.
 VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE __m128i gatherOf(std::uint32_t kept) {
-  const auto load = [](const LaneGather& gather) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(gather.lanes.data()));
-  };
   return _mm_unpacklo_epi64(load(kLowLaneGathers[kept & 0xFFU]),
                             load(kHighLaneGathers[kept >> 8U]));
 }

@@ -80,7 +80,7 @@ VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE __m128i hasNoneOf(__m128i classBi
                         _mm_setzero_si128());
 }
 
-VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE BlockClasses classesOfSse2(const char* block) {
+VELQUARIN_TARGET_SSE2 VELQUARIN_CLASSIFY_INLINE BlockClasses classesOfSse2(const char* block) {
   std::array<PartClasses, kParts> parts{};
   for (std::size_t part = 0; part < kParts; ++part) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
@@ -100,7 +100,7 @@ VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE BlockClasses classesOfSse2(const c
 }
 
 // Each byte's classes from two 16-entry tables, one for its low nibble and one for its high.
-VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE BlockClasses classesOfSsse3(const char* block) {
+VELQUARIN_TARGET_SSSE3 VELQUARIN_CLASSIFY_INLINE BlockClasses classesOfSsse3(const char* block) {
   const __m128i lowTable = load(kNibbleTables.low);
   const __m128i highTable = load(kNibbleTables.high);
   const __m128i nibble = _mm_set1_epi8(0x0F);
@@ -140,39 +140,45 @@ VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE __m256i hasNoneOf(__m256i classBit
                            _mm256_setzero_si256());
 }
 
-VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE BlockClasses classesOfAvx2(const char* block) {
+// Half a block's bytes, and which of them are URI characters.
+struct WidePart {
+  __m256i bytes;
+  __m256i uri;
+};
+
+VELQUARIN_TARGET_AVX2 VELQUARIN_CLASSIFY_INLINE BlockClasses classesOfAvx2(const char* block) {
   const __m256i lowTable = nibbleTable(kNibbleTables.low);
   const __m256i highTable = nibbleTable(kNibbleTables.high);
   const __m256i nibble = _mm256_set1_epi8(0x0F);
-  std::array<__m256i, 2> bytes{};
-  std::array<__m256i, 2> uri{};
+  std::array<WidePart, 2> parts{};
   __m256i usual = _mm256_set1_epi8(-1);
   BlockClasses classes;
   for (std::size_t part = 0; part < 2; ++part) {
-    bytes[part] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
-    const __m256i lows = _mm256_and_si256(bytes[part], nibble);
-    const __m256i highs = _mm256_and_si256(_mm256_srli_epi16(bytes[part], 4), nibble);
+    __m256i& bytes = parts[part].bytes;
+    bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
+    const __m256i lows = _mm256_and_si256(bytes, nibble);
+    const __m256i highs = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), nibble);
     const __m256i classBits = _mm256_and_si256(_mm256_shuffle_epi8(lowTable, lows),
                                                _mm256_shuffle_epi8(highTable, highs));
     const __m256i notHex = hasNoneOf(classBits, kHexBits);
     const __m256i highHex =
-        _mm256_andnot_si256(notHex, _mm256_cmpgt_epi8(bytes[part], _mm256_set1_epi8('7')));
-    uri[part] = hasNoneOf(classBits, kNotUriBits);
-    const __m256i rare = _mm256_or_si256(equalTo(bytes[part], '#'), equalTo(bytes[part], '?'));
-    usual = _mm256_and_si256(usual, _mm256_andnot_si256(rare, uri[part]));
+        _mm256_andnot_si256(notHex, _mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('7')));
+    parts[part].uri = hasNoneOf(classBits, kNotUriBits);
+    const __m256i rare = _mm256_or_si256(equalTo(bytes, '#'), equalTo(bytes, '?'));
+    usual = _mm256_and_si256(usual, _mm256_andnot_si256(rare, parts[part].uri));
     const std::size_t shift = 32 * part;
     classes.hex |= (~bitsOf(notHex) & 0xFFFFFFFFU) << shift;
     classes.highHex |= bitsOf(highHex) << shift;
-    classes.percent |= bitsOf(equalTo(bytes[part], '%')) << shift;
-    classes.ampersand |= bitsOf(equalTo(bytes[part], '&')) << shift;
-    classes.equals |= bitsOf(equalTo(bytes[part], '=')) << shift;
+    classes.percent |= bitsOf(equalTo(bytes, '%')) << shift;
+    classes.ampersand |= bitsOf(equalTo(bytes, '&')) << shift;
+    classes.equals |= bitsOf(equalTo(bytes, '=')) << shift;
   }
   if (_mm256_movemask_epi8(usual) == -1) return classes;
   for (std::size_t part = 0; part < 2; ++part) {
     const std::size_t shift = 32 * part;
-    classes.notUri |= (~bitsOf(uri[part]) & 0xFFFFFFFFU) << shift;
-    classes.hash |= bitsOf(equalTo(bytes[part], '#')) << shift;
-    classes.question |= bitsOf(equalTo(bytes[part], '?')) << shift;
+    classes.notUri |= (~bitsOf(parts[part].uri) & 0xFFFFFFFFU) << shift;
+    classes.hash |= bitsOf(equalTo(parts[part].bytes, '#')) << shift;
+    classes.question |= bitsOf(equalTo(parts[part].bytes, '?')) << shift;
   }
   return classes;
 }
@@ -187,15 +193,18 @@ VELQUARIN_TARGET_SSSE3 BlockClasses classifySsse3(const char* block) {
 
 VELQUARIN_TARGET_AVX2 BlockClasses classifyAvx2(const char* block) { return classesOfAvx2(block); }
 
-VELQUARIN_TARGET_SSE2 TextScan scanSse2(std::string_view text, PositionIndex* index) {
+VELQUARIN_TARGET_SSE2 VELQUARIN_FLATTEN TextScan scanSse2(std::string_view text,
+                                                          PositionIndex* index) {
   return scanBlocks<classesOfSse2>(text, index);
 }
 
-VELQUARIN_TARGET_SSSE3 TextScan scanSsse3(std::string_view text, PositionIndex* index) {
+VELQUARIN_TARGET_SSSE3 VELQUARIN_FLATTEN TextScan scanSsse3(std::string_view text,
+                                                            PositionIndex* index) {
   return scanBlocks<classesOfSsse3>(text, index);
 }
 
-VELQUARIN_TARGET_AVX2 TextScan scanAvx2(std::string_view text, PositionIndex* index) {
+VELQUARIN_TARGET_AVX2 VELQUARIN_FLATTEN TextScan scanAvx2(std::string_view text,
+                                                          PositionIndex* index) {
   return scanBlocks<classesOfAvx2>(text, index);
 }
 
