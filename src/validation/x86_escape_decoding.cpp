@@ -129,6 +129,25 @@ VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE char* decodeWindow(__m128i bytes,
   return out + lowKept + highKept;
 }
 
+// The text's bytes from `at` to its end, fewer than 16, and zeros after them. A vector load must
+// not read past the text: the last 16 bytes of the text are moved down instead, where it has them.
+VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE __m128i lastBytes(std::string_view text,
+                                                                 std::size_t at) {
+  const std::size_t left = text.size() - at;
+  if (text.size() < 16) {
+    std::array<char, 16> last{};
+    std::memcpy(last.data(), text.data() + at, left);
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(last.data()));
+  }
+  const __m128i end =
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + text.size() - 16));
+  // Lane i takes lane i + 16 - left; an index past 15 has its top bit set, for a zero.
+  const __m128i from =
+      _mm_add_epi8(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                   _mm_set1_epi8(static_cast<char>(16 - left)));
+  return _mm_shuffle_epi8(end, _mm_or_si128(from, _mm_cmpgt_epi8(from, _mm_set1_epi8(15))));
+}
+
 // Decodes text[place.at, to) window by window. Each window is read where it stands, so no step
 // waits on how far the one before got. The last window may reach past `to`: what it makes past
 // the decoded end is written over or cut by the caller, as no "%" past `to` reaches back before it.
@@ -154,9 +173,7 @@ VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE void decodeWindows(std::string_vi
     place.at += 16;
   }
   if (place.at < to) {
-    std::array<char, 16> last{};  // a vector load must not read past the text
-    std::memcpy(last.data(), text.data() + place.at, text.size() - place.at);
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last.data()));
+    const __m128i bytes = lastBytes(text, place.at);
     const __m128i percents = _mm_cmpeq_epi8(bytes, percent);
     decodeWindow<kHasPopcnt>(
         bytes, percents, static_cast<std::uint32_t>(_mm_movemask_epi8(percents)), carry, place.out);
