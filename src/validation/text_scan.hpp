@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "validation/byte_classes.hpp"
 #include "validation/scan_path.hpp"
@@ -32,11 +32,12 @@ struct TextScan {
 // and a mark on the first hex digit of every escape of a byte past ASCII.
 class PositionIndex {
  public:
+  // Left unset until the scan writes it, which it does for every block.
   struct Block {
-    std::uint64_t percent = 0;
-    std::uint64_t ampersand = 0;
-    std::uint64_t equals = 0;
-    std::uint64_t wideEscape = 0;
+    std::uint64_t percent;
+    std::uint64_t ampersand;
+    std::uint64_t equals;
+    std::uint64_t wideEscape;
 
     bool operator==(const Block&) const = default;
   };
@@ -54,10 +55,13 @@ class PositionIndex {
     count_ = (textLength + kBlockSize - 1) / kBlockSize;
     if (count_ <= inline_.size()) {
       blocks_ = inline_.data();
-    } else {
-      heap_.resize(count_);
-      blocks_ = heap_.data();
+      return;
     }
+    if (count_ > heapBlocks_) {
+      heap_.reset(new Block[count_]);  // not cleared, as the scan writes each block
+      heapBlocks_ = count_;
+    }
+    blocks_ = heap_.get();
   }
   Block& operator[](std::size_t block) { return blocks_[block]; }
   const Block& operator[](std::size_t block) const { return blocks_[block]; }
@@ -117,8 +121,9 @@ class PositionIndex {
   }
 
  private:
-  std::array<Block, 4> inline_{};
-  std::vector<Block> heap_;
+  std::array<Block, 4> inline_;
+  std::unique_ptr<Block[]> heap_;
+  std::size_t heapBlocks_ = 0;
   Block* blocks_ = inline_.data();
   std::size_t count_ = 0;
 };
