@@ -176,32 +176,6 @@ struct Index {
   std::size_t escapes = 0;
 };
 
-// The text's index, or nothing when a byte or an escape is out of place.
-template <Masks (*masksOf)(const char*, const Tables&)>
-inline __attribute__((always_inline)) std::optional<Index> scan(std::string_view text) {
-  const Tables& t = tables();
-  Index index;
-  index.blocks.resize((text.size() + 63) / 64);
-  std::uint64_t open = 0;
-  for (std::size_t at = 0, block = 0; at < text.size(); at += 64, ++block) {
-    std::array<char, 64> rest{};
-    const char* bytes = text.data() + at;
-    const std::size_t length = std::min<std::size_t>(64, text.size() - at);
-    if (length < 64) bytes = static_cast<const char*>(std::memcpy(rest.data(), bytes, length));
-    const Masks masks = masksOf(bytes, t);
-    const std::uint64_t inText =
-        length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;
-    const std::uint64_t digits =
-        (masks.percent << 1U | open >> 63U) | (masks.percent << 2U | open >> 62U);
-    if ((masks.notUri & inText) != 0 || (digits & ~masks.hex) != 0) return std::nullopt;
-    open = masks.percent;
-    index.blocks[block] = masks;
-    index.escapes += static_cast<std::size_t>(std::popcount(masks.percent));
-  }
-  if ((open >> 62U) != 0) return std::nullopt;
-  return index;
-}
-
 // One 16-byte window: each escape's byte at its second digit, the rest of the escape dropped,
 // and what stays packed together.
 template <bool kPopcnt>
@@ -254,40 +228,43 @@ VELQUARIN_FLOOR_SSSE3 void decode(std::string_view text, std::size_t from, char*
   }
 }
 
-VELQUARIN_FLOOR_SSSE3 void decodeSsse3(std::string_view text, std::size_t from, char* out) {
-  decode<false>(text, from, out);
-}
+// Each floor is a function of its own instruction set, which the scan and the decode are inlined
+// into: the text's index, or nothing when a byte or an escape is out of place, then the decode of
+// the target's value, whose length the index tells.
+#define VELQUARIN_DEFINE_FLOOR(name, attributes, masksOf, kPopcnt)                                \
+  attributes std::optional<std::string> name(std::string_view link) {                             \
+    const std::size_t start = link.find(kValueStart);                                             \
+    if (start == std::string_view::npos) return std::nullopt;                                     \
+    const std::string_view rest = link.substr(start);                                             \
+    const Tables& t = tables();                                                                   \
+    Index index;                                                                                  \
+    index.blocks.resize((rest.size() + 63) / 64);                                                 \
+    std::uint64_t open = 0;                                                                       \
+    for (std::size_t at = 0, block = 0; at < rest.size(); at += 64, ++block) {                    \
+      std::array<char, 64> last{};                                                                \
+      const char* bytes = rest.data() + at;                                                       \
+      const std::size_t length = std::min<std::size_t>(64, rest.size() - at);                     \
+      if (length < 64) bytes = static_cast<const char*>(std::memcpy(last.data(), bytes, length)); \
+      const Masks masks = masksOf(bytes, t);                                                      \
+      const std::uint64_t inText =                                                                \
+          length == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << length) - 1;                    \
+      const std::uint64_t digits =                                                                \
+          (masks.percent << 1U | open >> 63U) | (masks.percent << 2U | open >> 62U);              \
+      if ((masks.notUri & inText) != 0 || (digits & ~masks.hex) != 0) return std::nullopt;        \
+      open = masks.percent;                                                                       \
+      index.blocks[block] = masks;                                                                \
+      index.escapes += static_cast<std::size_t>(std::popcount(masks.percent));                    \
+    }                                                                                             \
+    if ((open >> 62U) != 0) return std::nullopt;                                                  \
+    const std::size_t from = kValueStart.size();                                                  \
+    std::string decoded(rest.size() - from - 2 * index.escapes + 16, '\0');                       \
+    decode<kPopcnt>(rest, from, decoded.data());                                                  \
+    decoded.resize(decoded.size() - 16);                                                          \
+    return decoded;                                                                               \
+  }
 
-VELQUARIN_FLOOR_AVX2 void decodeAvx2(std::string_view text, std::size_t from, char* out) {
-  decode<true>(text, from, out);
-}
-
-// Called through template arguments, which lets clang inline functions of the wider instruction
-// set into the path's function below.
-template <Masks (*masksOf)(const char*, const Tables&),
-          void (*decodeWith)(std::string_view, std::size_t, char*)>
-inline __attribute__((always_inline)) std::optional<std::string> decodedTarget(
-    std::string_view link) {
-  const std::size_t start = link.find(kValueStart);
-  if (start == std::string_view::npos) return std::nullopt;
-  const std::string_view rest = link.substr(start);
-  const auto index = scan<masksOf>(rest);
-  if (!index) return std::nullopt;
-  const std::size_t from = kValueStart.size();
-  std::string decoded(rest.size() - from - 2 * index->escapes + 16, '\0');
-  decodeWith(rest, from, decoded.data());
-  decoded.resize(decoded.size() - 16);
-  return decoded;
-}
-
-__attribute__((target("ssse3"))) std::optional<std::string> floorSsse3(std::string_view link) {
-  return decodedTarget<masksSsse3, decodeSsse3>(link);
-}
-
-__attribute__((target("avx2,bmi,bmi2,popcnt"))) std::optional<std::string> floorAvx2(
-    std::string_view link) {
-  return decodedTarget<masksAvx2, decodeAvx2>(link);
-}
+VELQUARIN_DEFINE_FLOOR(floorSsse3, __attribute__((target("ssse3"))), masksSsse3, false)
+VELQUARIN_DEFINE_FLOOR(floorAvx2, __attribute__((target("avx2,bmi,bmi2,popcnt"))), masksAvx2, true)
 
 }  // namespace
 

@@ -63,9 +63,7 @@ VELQUARIN_ALWAYS_INLINE BlockClasses classesOfNeon(const char* block) {
 
 BlockClasses classifyNeon(const char* block) { return classesOfNeon(block); }
 
-TextScan scanNeon(std::string_view text, PositionIndex* index) {
-  return scanBlocks<classesOfNeon>(text, index);
-}
+VELQUARIN_DEFINE_SCAN(scanNeon, , classesOfNeon)
 
 }  // namespace velquarin
 

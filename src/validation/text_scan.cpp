@@ -3,6 +3,11 @@
 #include "validation/vector_scans.hpp"
 
 namespace velquarin {
+namespace {
+
+VELQUARIN_DEFINE_SCAN(scanScalar, , classifyScalar)
+
+}  // namespace
 
 std::size_t PositionIndex::count(Kind kind, std::size_t from, std::size_t to, ScanPath path) const {
   switch (path) {
@@ -53,7 +58,7 @@ TextScan scanText(std::string_view text, ScanPath path, PositionIndex* index) {
       return scanNeon(text, index);
 #endif
     default:
-      return scanBlocks<classifyScalar>(text, index);
+      return scanScalar(text, index);
   }
 }
 

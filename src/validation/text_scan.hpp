@@ -209,24 +209,25 @@ class TextBlocks {
   std::array<char, kBlockSize> rest_{};
 };
 
-// The scan itself, whichever way the blocks are classified; inlined into each path's function so
-// that the classification can use that path's instructions. Without an index, the classes only
-// the index takes are left out of the inlined classification.
-template <BlockClasses (*classify)(const char*)>
-VELQUARIN_ALWAYS_INLINE TextScan scanBlocksInto(std::string_view text, PositionIndex* index) {
-  ScanState state(text.size(), index);
-  TextBlocks blocks(text);
-  while (const char* block = blocks.next()) {
-    if (!state.add(classify(block), blocks.length())) return {};
+// Defines one path's scan, name(text, index), as a function of the path's instruction set, whose
+// attributes `attributes` are: the loop, shared by every path, calls the path's `classify` from
+// within it, where that classification may be inlined with the path's own instructions. A
+// template instead would call it from a function of the baseline instruction set, which may not
+// inline it. Without an index, the classes only the index takes fall out of the inlined
+// classification.
+#define VELQUARIN_DEFINE_SCAN(name, attributes, classify)                          \
+  attributes VELQUARIN_ALWAYS_INLINE TextScan name##Into(std::string_view text,    \
+                                                         PositionIndex* index) {   \
+    ScanState state(text.size(), index);                                           \
+    TextBlocks blocks(text);                                                       \
+    while (const char* block = blocks.next()) {                                    \
+      if (!state.add(classify(block), blocks.length())) return {};                 \
+    }                                                                              \
+    return state.finish();                                                         \
+  }                                                                                \
+  attributes TextScan name(std::string_view text, PositionIndex* index) {          \
+    return index != nullptr ? name##Into(text, index) : name##Into(text, nullptr); \
   }
-  return state.finish();
-}
-
-template <BlockClasses (*classify)(const char*)>
-VELQUARIN_ALWAYS_INLINE TextScan scanBlocks(std::string_view text, PositionIndex* index) {
-  return index != nullptr ? scanBlocksInto<classify>(text, index)
-                          : scanBlocksInto<classify>(text, nullptr);
-}
 
 // One block's classes as the given path finds them, for the tests that hold the paths to one
 // another; `path` is one of availableScanPaths().

@@ -35,15 +35,3 @@
 #define VELQUARIN_ALWAYS_INLINE inline __attribute__((always_inline))
 #define VELQUARIN_NEVER_INLINE __attribute__((noinline))
 #endif
-
-// A path's classification is inlined into the scan loop, a template shared by every path. Clang
-// does so for an always_inline function of a wider instruction set once the loop sits in that
-// path's function; GCC first tries the loop's own body and refuses, so there the path's scan
-// function is flattened instead, which inlines into it everything it calls.
-#if defined(__GNUC__) && !defined(__clang__)
-#define VELQUARIN_CLASSIFY_INLINE inline
-#define VELQUARIN_FLATTEN __attribute__((flatten))
-#else
-#define VELQUARIN_CLASSIFY_INLINE VELQUARIN_ALWAYS_INLINE
-#define VELQUARIN_FLATTEN
-#endif

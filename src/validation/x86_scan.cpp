@@ -80,7 +80,7 @@ VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE __m128i hasNoneOf(__m128i classBi
                         _mm_setzero_si128());
 }
 
-VELQUARIN_TARGET_SSE2 VELQUARIN_CLASSIFY_INLINE BlockClasses classesOfSse2(const char* block) {
+VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE BlockClasses classesOfSse2(const char* block) {
   std::array<PartClasses, kParts> parts{};
   for (std::size_t part = 0; part < kParts; ++part) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
@@ -100,7 +100,7 @@ VELQUARIN_TARGET_SSE2 VELQUARIN_CLASSIFY_INLINE BlockClasses classesOfSse2(const
 }
 
 // Each byte's classes from two 16-entry tables, one for its low nibble and one for its high.
-VELQUARIN_TARGET_SSSE3 VELQUARIN_CLASSIFY_INLINE BlockClasses classesOfSsse3(const char* block) {
+VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE BlockClasses classesOfSsse3(const char* block) {
   const __m128i lowTable = load(kNibbleTables.low);
   const __m128i highTable = load(kNibbleTables.high);
   const __m128i nibble = _mm_set1_epi8(0x0F);
@@ -146,7 +146,7 @@ struct WidePart {
   __m256i uri;
 };
 
-VELQUARIN_TARGET_AVX2 VELQUARIN_CLASSIFY_INLINE BlockClasses classesOfAvx2(const char* block) {
+VELQUARIN_TARGET_AVX2 VELQUARIN_ALWAYS_INLINE BlockClasses classesOfAvx2(const char* block) {
   const __m256i lowTable = nibbleTable(kNibbleTables.low);
   const __m256i highTable = nibbleTable(kNibbleTables.high);
   const __m256i nibble = _mm256_set1_epi8(0x0F);
@@ -193,20 +193,9 @@ VELQUARIN_TARGET_SSSE3 BlockClasses classifySsse3(const char* block) {
 
 VELQUARIN_TARGET_AVX2 BlockClasses classifyAvx2(const char* block) { return classesOfAvx2(block); }
 
-VELQUARIN_TARGET_SSE2 VELQUARIN_FLATTEN TextScan scanSse2(std::string_view text,
-                                                          PositionIndex* index) {
-  return scanBlocks<classesOfSse2>(text, index);
-}
-
-VELQUARIN_TARGET_SSSE3 VELQUARIN_FLATTEN TextScan scanSsse3(std::string_view text,
-                                                            PositionIndex* index) {
-  return scanBlocks<classesOfSsse3>(text, index);
-}
-
-VELQUARIN_TARGET_AVX2 VELQUARIN_FLATTEN TextScan scanAvx2(std::string_view text,
-                                                          PositionIndex* index) {
-  return scanBlocks<classesOfAvx2>(text, index);
-}
+VELQUARIN_DEFINE_SCAN(scanSse2, VELQUARIN_TARGET_SSE2, classesOfSse2)
+VELQUARIN_DEFINE_SCAN(scanSsse3, VELQUARIN_TARGET_SSSE3, classesOfSsse3)
+VELQUARIN_DEFINE_SCAN(scanAvx2, VELQUARIN_TARGET_AVX2, classesOfAvx2)
 
 }  // namespace velquarin
 
