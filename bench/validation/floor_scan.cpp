@@ -39,8 +39,9 @@ template <typename InClass>
 void addClass(Tables& tables, InClass inClass, unsigned& nextBit, std::uint8_t& classBits) {
   std::array<std::uint16_t, 16> lowsOfHigh{};
   for (unsigned c = 0; c < 256; ++c) {
-    if (inClass(c))
+    if (inClass(c)) {
       lowsOfHigh[c >> 4U] = static_cast<std::uint16_t>(lowsOfHigh[c >> 4U] | 1U << (c & 15U));
+    }
   }
   std::vector<std::uint16_t> groups;
   for (unsigned high = 0; high < 16; ++high) {
@@ -85,7 +86,7 @@ const Gathers& gathers() {
     for (unsigned kept = 0; kept < 256; ++kept) {
       unsigned next = 0;
       for (unsigned lane = 0; lane < 8; ++lane) {
-        if ((kept >> lane) & 1U) {
+        if (((kept >> lane) & 1U) != 0) {
           g.low[kept][next] = static_cast<std::uint8_t>(lane);
           g.high[kept][next++] = static_cast<std::uint8_t>(8 + lane);
         }
@@ -135,7 +136,7 @@ VELQUARIN_FLOOR_SSSE3 Masks masksSsse3(const char* block, const Tables& t) {
   const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.low.data()));
   const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.high.data()));
   Masks masks{};
-  for (unsigned part = 0; part < 4; ++part) {
+  for (std::size_t part = 0; part < 4; ++part) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
     const __m128i classes = _mm_and_si128(
         _mm_shuffle_epi8(low, _mm_and_si128(bytes, _mm_set1_epi8(0x0F))),
@@ -155,7 +156,7 @@ VELQUARIN_FLOOR_AVX2 Masks masksAvx2(const char* block, const Tables& t) {
   const __m256i high =
       _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.high.data())));
   Masks masks{};
-  for (unsigned part = 0; part < 2; ++part) {
+  for (std::size_t part = 0; part < 2; ++part) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + 32 * part));
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i classes = _mm256_and_si256(

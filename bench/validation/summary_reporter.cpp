@@ -53,20 +53,28 @@ double SummaryReporter::nanoseconds(const std::string& name) const {
                                            : found->second;
 }
 
+double SummaryReporter::median(const std::string& validator, const char* group,
+                               const BenchLink& link) const {
+  return nanoseconds(validator + "/" + group + "/" + link.name);
+}
+
+double SummaryReporter::fasterPeer(const char* group, const BenchLink& link) const {
+  return std::min(median("boost_url", group, link), median("uriparser", group, link));
+}
+
 void SummaryReporter::printSummary(std::ostream& out, const std::vector<std::string>& ours,
                                    const std::vector<std::string>& floors,
                                    const std::vector<BenchLink>& links,
                                    const std::vector<BenchLink>& scaling) const {
+  printAgainstPeers(out, ours, links);
+  printLongest(out, ours, floors, links, scaling);
+  printAcrossLengths(out, ours, scaling);
+}
+
+void SummaryReporter::printAgainstPeers(std::ostream& out, const std::vector<std::string>& ours,
+                                        const std::vector<BenchLink>& links) const {
   constexpr double kRatioGoal = 0.25;      // of the faster peer's time, on every input
   constexpr double kShortLinkGoal = 0.20;  // of uriparser's time, on the short accepted link
-  constexpr std::size_t kLongLink = 8192;
-  const auto median = [&](const std::string& validator, const char* group, const BenchLink& link) {
-    return nanoseconds(validator + "/" + group + "/" + link.name);
-  };
-  const auto fasterPeer = [&](const char* group, const BenchLink& link) {
-    return std::min(median("boost_url", group, link), median("uriparser", group, link));
-  };
-
   out << "\nValidators on the same links (median CPU time per link, ns; ours over the faster "
          "peer)\n"
       << "input                    bytes  boost_url  uriparser";
@@ -102,7 +110,13 @@ void SummaryReporter::printSummary(std::ostream& out, const std::vector<std::str
     out << "  " << ours[i] << ": " << (shortOverUriparser[i] <= kShortLinkGoal ? "met" : "missed")
         << " (" << formatted("%.2f", shortOverUriparser[i]) << ")\n";
   }
+}
 
+void SummaryReporter::printLongest(std::ostream& out, const std::vector<std::string>& ours,
+                                   const std::vector<std::string>& floors,
+                                   const std::vector<BenchLink>& links,
+                                   const std::vector<BenchLink>& scaling) const {
+  constexpr std::size_t kLongLink = 8192;
   // The links of the longest targets, and the longest of the lengths below.
   std::vector<std::pair<const char*, const BenchLink*>> longest;
   for (const BenchLink& link : links) {
@@ -130,7 +144,9 @@ void SummaryReporter::printSummary(std::ostream& out, const std::vector<std::str
       const double perByte = median(validator, group, *link) / bytes;
       auto& [plain, escaped] = worstPerByte[validator];
       double& worstOfKind = link->name == kEscapedLink ? escaped : plain;
-      worstOfKind = std::max(worstOfKind, perByte);
+      // A figure that is missing makes the worst one missing too.
+      worstOfKind = std::isnan(perByte) || std::isnan(worstOfKind) ? perByte + worstOfKind
+                                                                   : std::max(worstOfKind, perByte);
       out << padded(formatted("%.2f", perByte), 13);
     }
     out << '\n';
@@ -140,8 +156,9 @@ void SummaryReporter::printSummary(std::ostream& out, const std::vector<std::str
   for (const std::string& name : ours) {
     const auto [plain, escaped] = worstPerByte[name];
     out << "  " << name << ": ";
-    const auto goal = std::find_if(kPerByteGoals.begin(), kPerByteGoals.end(),
-                                   [&](const PerByteGoal& g) { return name == g.validator; });
+    const auto* const goal =
+        std::find_if(kPerByteGoals.begin(), kPerByteGoals.end(),
+                     [&](const PerByteGoal& g) { return name == g.validator; });
     if (goal == kPerByteGoals.end()) {
       out << "none";
     } else {
@@ -159,7 +176,10 @@ void SummaryReporter::printSummary(std::ostream& out, const std::vector<std::str
     }
     out << '\n';
   }
+}
 
+void SummaryReporter::printAcrossLengths(std::ostream& out, const std::vector<std::string>& ours,
+                                         const std::vector<BenchLink>& scaling) const {
   out << "\nTime per byte across lengths (accepted links, ns per byte; each further byte)\n"
       << "bytes  boost_url  uriparser";
   for (const std::string& name : ours) out << padded(name, 13) << padded("further", 9);

@@ -27,6 +27,16 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
  private:
   [[nodiscard]] double nanoseconds(const std::string& name) const;
+  [[nodiscard]] double median(const std::string& validator, const char* group,
+                              const BenchLink& link) const;
+  [[nodiscard]] double fasterPeer(const char* group, const BenchLink& link) const;
+  void printAgainstPeers(std::ostream& out, const std::vector<std::string>& ours,
+                         const std::vector<BenchLink>& links) const;
+  void printLongest(std::ostream& out, const std::vector<std::string>& ours,
+                    const std::vector<std::string>& floors, const std::vector<BenchLink>& links,
+                    const std::vector<BenchLink>& scaling) const;
+  void printAcrossLengths(std::ostream& out, const std::vector<std::string>& ours,
+                          const std::vector<BenchLink>& scaling) const;
 
   std::map<std::string, double> medianNanoseconds_;
 };

@@ -22,8 +22,9 @@ constexpr std::array<LaneGather, 256> makeLaneGathers(unsigned first) {
   for (unsigned kept = 0; kept < gathers.size(); ++kept) {
     unsigned next = 0;
     for (unsigned lane = 0; lane < 8; ++lane) {
-      if ((kept >> lane) & 1U)
+      if (((kept >> lane) & 1U) != 0) {
         gathers[kept].lanes[next++] = static_cast<std::uint8_t>(first + lane);
+      }
     }
     while (next < 8) gathers[kept].lanes[next++] = 0x80;
   }

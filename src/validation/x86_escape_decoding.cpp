@@ -221,8 +221,11 @@ VELQUARIN_TARGET_SSSE3 void decodeEscapesSsse3(std::string_view text, const Posi
 
 // Two windows at a time: the values and the lanes to keep for both with one 32-byte instruction
 // each, then each window packed in its own 16-byte lane. Runs of escapes as in decodeWindows().
+// `out` is written through vector stores, which clang-tidy does not follow.
+// NOLINTBEGIN(readability-non-const-parameter)
 VELQUARIN_TARGET_AVX2 void decodeEscapesAvx2(std::string_view text, const PositionIndex& index,
                                              std::size_t from, std::size_t to, char* out) {
+  // NOLINTEND(readability-non-const-parameter)
   WindowCarry carry = kNothingOpen;
   DecodePlace place = {.at = from, .out = out};
   while (to - place.at >= 32) {
