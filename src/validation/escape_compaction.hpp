@@ -8,7 +8,10 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+
+#include "validation/text_scan.hpp"
 
 namespace velquarin {
 
@@ -51,6 +54,20 @@ constexpr std::uint32_t keptLanes(std::uint32_t percents, std::uint32_t percents
                                   unsigned lanes) {
   const std::uint32_t all = lanes == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << lanes) - 1;
   return ~(percents | (percents << 1U) | (percentsBefore >> 15U)) & all;
+}
+
+// Sixteen escapes in a row, 48 bytes, are decoded at once where a window starts on them: where its
+// "%" lanes (`percentBits`) hold "%" in lanes 0, 3 and 6, no escape of the window before is still
+// open, and the index has a "%" every third byte from `at` on for 48 bytes.
+constexpr bool mayStartRun(std::uint32_t percentBits, std::uint32_t percentBitsBefore) {
+  return (percentBits & 0x1FFU) == 0x49U && (percentBitsBefore >> 14U) == 0;
+}
+
+inline bool startsSixteenEscapes(const PositionIndex& index, std::size_t at) {
+  constexpr std::uint64_t kSixteenEscapes = 0x249249249249;
+  constexpr std::uint64_t kSixteenEscapesMask = (std::uint64_t{1} << 48U) - 1;
+  return (index.bitsFrom(&PositionIndex::Block::percent, at) & kSixteenEscapesMask) ==
+         kSixteenEscapes;
 }
 
 }  // namespace velquarin

@@ -76,7 +76,7 @@ std::string decodeEscapes(std::string_view text, const PositionIndex& index, std
 #endif
 #if VELQUARIN_NEON
     case ScanPath::kNeon:
-      decodeEscapesNeon(text, from, to, out);
+      decodeEscapesNeon(text, index, from, to, out);
       break;
 #endif
     default:

@@ -1,5 +1,5 @@
 // The decode of escapes with NEON's table lookup, 16 bytes of text at a time, as the x86 byte
-// shuffle does it (see escape_compaction.hpp).
+// shuffle does it, and sixteen escapes in a row at once (see escape_compaction.hpp).
 #include "validation/vector_scans.hpp"
 
 #if VELQUARIN_NEON
@@ -30,14 +30,25 @@ std::uint32_t bitsOf(uint8x16_t lanes) {
   return vget_lane_u16(vreinterpret_u16_u8(vpadd_u8(quarters, quarters)), 0);
 }
 
+// Sixteen escapes in a row, loaded three ways apart: their "%", their first and their second
+// digits.
+void decodeSixteenEscapes(const char* escapes, char* out) {
+  const uint8x16x3_t parts = vld3q_u8(reinterpret_cast<const std::uint8_t*>(escapes));
+  const uint8x16_t bytes =
+      vorrq_u8(vshlq_n_u8(hexValues(parts.val[1]), 4), hexValues(parts.val[2]));
+  vst1q_u8(reinterpret_cast<std::uint8_t*>(out), bytes);
+}
+
 }  // namespace
 
-void decodeEscapesNeon(std::string_view text, std::size_t from, std::size_t to, char* out) {
+void decodeEscapesNeon(std::string_view text, const PositionIndex& index, std::size_t from,
+                       std::size_t to, char* out) {
   const uint8x16_t percent = vdupq_n_u8('%');
   uint8x16_t valuesBefore = vdupq_n_u8(0);
   uint8x16_t percentsBefore = vdupq_n_u8(0);
   std::uint32_t percentBitsBefore = 0;
-  for (std::size_t at = from; at < to; at += 16) {
+  std::size_t at = from;
+  while (at < to) {
     std::array<std::uint8_t, 16> last{};
     const auto* window = reinterpret_cast<const std::uint8_t*>(text.data() + at);
     if (text.size() - at < 16) {
@@ -47,6 +58,17 @@ void decodeEscapesNeon(std::string_view text, std::size_t from, std::size_t to, 
     const uint8x16_t bytes = vld1q_u8(window);
     const uint8x16_t percents = vceqq_u8(bytes, percent);
     const std::uint32_t percentBits = bitsOf(percents);
+    if (mayStartRun(percentBits, percentBitsBefore) && to - at >= 48 &&
+        startsSixteenEscapes(index, at)) {
+      do {
+        decodeSixteenEscapes(text.data() + at, out);
+        out += 16;
+        at += 48;
+      } while (to - at >= 48 && startsSixteenEscapes(index, at));
+      valuesBefore = percentsBefore = vdupq_n_u8(0);  // nothing is left open
+      percentBitsBefore = 0;
+      continue;
+    }
     const std::uint32_t kept = keptLanes(percentBits, percentBitsBefore, 16);
     const uint8x16_t values = hexValues(bytes);
     const uint8x16_t firstDigits = vextq_u8(valuesBefore, values, 15);
@@ -63,6 +85,7 @@ void decodeEscapesNeon(std::string_view text, std::size_t from, std::size_t to, 
     valuesBefore = values;
     percentsBefore = percents;
     percentBitsBefore = percentBits;
+    at += 16;
   }
 }
 

@@ -34,7 +34,8 @@ std::size_t countBitsAvx2(const PositionIndex& index, PositionIndex::Kind kind, 
 #if VELQUARIN_NEON
 BlockClasses classifyNeon(const char* block);
 TextScan scanNeon(std::string_view text, PositionIndex* index);
-void decodeEscapesNeon(std::string_view text, std::size_t from, std::size_t to, char* out);
+void decodeEscapesNeon(std::string_view text, const PositionIndex& index, std::size_t from,
+                       std::size_t to, char* out);
 #endif
 
 }  // namespace velquarin

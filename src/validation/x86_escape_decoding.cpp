@@ -85,20 +85,11 @@ VELQUARIN_TARGET_SSSE3 VELQUARIN_NEVER_INLINE DecodePlace decodeRuns(std::string
                                                                      const PositionIndex& index,
                                                                      DecodePlace place,
                                                                      std::size_t to) {
-  constexpr std::uint64_t kSixteenEscapes = 0x249249249249;  // a "%" every third byte
-  constexpr std::uint64_t kSixteenEscapesMask = (std::uint64_t{1} << 48U) - 1;
-  while (to - place.at >= 48 && (index.bitsFrom(&PositionIndex::Block::percent, place.at) &
-                                 kSixteenEscapesMask) == kSixteenEscapes) {
+  while (to - place.at >= 48 && startsSixteenEscapes(index, place.at)) {
     decodeSixteenEscapes(text.data() + place.at, place.out);
     place = {.at = place.at + 48, .out = place.out + 16};
   }
   return place;
-}
-
-// Whether a window whose "%" lanes are `percentBits` may start a run of escapes: "%" in its lanes
-// 0, 3 and 6, and no escape of the window before still open.
-constexpr bool mayStartRun(std::uint32_t percentBits, const WindowCarry& carry) {
-  return (percentBits & 0x1FFU) == 0x49U && (carry.percentBits >> 14U) == 0;
 }
 
 constexpr WindowCarry kNothingOpen = {};
@@ -161,7 +152,7 @@ VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE void decodeWindows(std::string_vi
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + place.at));
     const __m128i percents = _mm_cmpeq_epi8(bytes, percent);
     const auto percentBits = static_cast<std::uint32_t>(_mm_movemask_epi8(percents));
-    if (mayStartRun(percentBits, carry)) {
+    if (mayStartRun(percentBits, carry.percentBits)) {
       const DecodePlace after = decodeRuns(text, index, place, to);
       if (after.at != place.at) {
         place = after;
@@ -233,7 +224,7 @@ VELQUARIN_TARGET_AVX2 void decodeEscapesAvx2(std::string_view text, const Positi
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + place.at));
     const __m256i percents = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('%'));
     const auto percentBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(percents));
-    if (mayStartRun(percentBits, carry)) {
+    if (mayStartRun(percentBits, carry.percentBits)) {
       const DecodePlace after = decodeRuns(text, index, place, to);
       if (after.at != place.at) {
         place = after;
