@@ -34,11 +34,10 @@ VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE __m128i gatherOf(std::uint32_t kep
 }
 
 // What crosses from one window to the next: the last 16 lanes' hex values and "%" lanes, and the
-// bits of the latter.
+// bits of the latter (apart, as a vector beside a word would pad the structure).
 struct WindowCarry {
   __m128i values;
   __m128i percents;
-  std::uint32_t percentBits;
 };
 
 // Where a decode stands: the next byte of text to read and of output to write.
@@ -99,8 +98,10 @@ constexpr WindowCarry kNothingOpen = {};
 template <bool kHasPopcnt>
 VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE char* decodeWindow(__m128i bytes, __m128i percents,
                                                                   std::uint32_t percentBits,
-                                                                  WindowCarry& carry, char* out) {
-  const std::uint32_t kept = keptLanes(percentBits, carry.percentBits, 16);
+                                                                  WindowCarry& carry,
+                                                                  std::uint32_t& percentBitsBefore,
+                                                                  char* out) {
+  const std::uint32_t kept = keptLanes(percentBits, percentBitsBefore, 16);
   const __m128i values = hexValues(bytes);
   const __m128i firstDigits = _mm_alignr_epi8(values, carry.values, 15);
   const __m128i secondDigits = _mm_alignr_epi8(percents, carry.percents, 14);
@@ -116,7 +117,8 @@ VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE char* decodeWindow(__m128i bytes,
       kHasPopcnt ? static_cast<std::size_t>(std::popcount(kept >> 8U)) : kLaneCounts[kept >> 8U];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
   _mm_storel_epi64(reinterpret_cast<__m128i*>(out + lowKept), _mm_unpackhi_epi64(packed, packed));
-  carry = {.values = values, .percents = percents, .percentBits = percentBits};
+  carry = {.values = values, .percents = percents};
+  percentBitsBefore = percentBits;
   return out + lowKept + highKept;
 }
 
@@ -146,28 +148,32 @@ template <bool kHasPopcnt>
 VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE void decodeWindows(std::string_view text,
                                                                   const PositionIndex& index,
                                                                   DecodePlace place, std::size_t to,
-                                                                  WindowCarry carry) {
+                                                                  WindowCarry carry,
+                                                                  std::uint32_t percentBitsBefore) {
   const __m128i percent = _mm_set1_epi8('%');
   while (place.at < to && text.size() - place.at >= 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + place.at));
     const __m128i percents = _mm_cmpeq_epi8(bytes, percent);
     const auto percentBits = static_cast<std::uint32_t>(_mm_movemask_epi8(percents));
-    if (mayStartRun(percentBits, carry.percentBits)) {
+    if (mayStartRun(percentBits, percentBitsBefore)) {
       const DecodePlace after = decodeRuns(text, index, place, to);
       if (after.at != place.at) {
         place = after;
         carry = kNothingOpen;
+        percentBitsBefore = 0;
         continue;
       }
     }
-    place.out = decodeWindow<kHasPopcnt>(bytes, percents, percentBits, carry, place.out);
+    place.out =
+        decodeWindow<kHasPopcnt>(bytes, percents, percentBits, carry, percentBitsBefore, place.out);
     place.at += 16;
   }
   if (place.at < to) {
     const __m128i bytes = lastBytes(text, place.at);
     const __m128i percents = _mm_cmpeq_epi8(bytes, percent);
-    decodeWindow<kHasPopcnt>(
-        bytes, percents, static_cast<std::uint32_t>(_mm_movemask_epi8(percents)), carry, place.out);
+    decodeWindow<kHasPopcnt>(bytes, percents,
+                             static_cast<std::uint32_t>(_mm_movemask_epi8(percents)), carry,
+                             percentBitsBefore, place.out);
   }
 }
 
@@ -207,7 +213,7 @@ VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE __m128i loadWord(const std::uint64
 
 VELQUARIN_TARGET_SSSE3 void decodeEscapesSsse3(std::string_view text, const PositionIndex& index,
                                                std::size_t from, std::size_t to, char* out) {
-  decodeWindows<false>(text, index, {.at = from, .out = out}, to, kNothingOpen);
+  decodeWindows<false>(text, index, {.at = from, .out = out}, to, kNothingOpen, 0);
 }
 
 // Two windows at a time: the values and the lanes to keep for both with one 32-byte instruction
@@ -218,21 +224,23 @@ VELQUARIN_TARGET_AVX2 void decodeEscapesAvx2(std::string_view text, const Positi
                                              std::size_t from, std::size_t to, char* out) {
   // NOLINTEND(readability-non-const-parameter)
   WindowCarry carry = kNothingOpen;
+  std::uint32_t percentBitsBefore = 0;
   DecodePlace place = {.at = from, .out = out};
   while (to - place.at >= 32) {
     const __m256i bytes =
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + place.at));
     const __m256i percents = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('%'));
     const auto percentBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(percents));
-    if (mayStartRun(percentBits, carry.percentBits)) {
+    if (mayStartRun(percentBits, percentBitsBefore)) {
       const DecodePlace after = decodeRuns(text, index, place, to);
       if (after.at != place.at) {
         place = after;
         carry = kNothingOpen;
+        percentBitsBefore = 0;
         continue;
       }
     }
-    const std::uint32_t kept = keptLanes(percentBits, carry.percentBits, 32);
+    const std::uint32_t kept = keptLanes(percentBits, percentBitsBefore, 32);
     const __m256i letters =
         _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('9')), _mm256_set1_epi8(9));
     const __m256i values =
@@ -246,11 +254,11 @@ VELQUARIN_TARGET_AVX2 void decodeEscapesAvx2(std::string_view text, const Positi
     place.out = storePacked(_mm256_castsi256_si128(packed), kept & 0xFFFFU, place.out);
     place.out = storePacked(_mm256_extracti128_si256(packed, 1), kept >> 16U, place.out);
     carry = {.values = _mm256_extracti128_si256(values, 1),
-             .percents = _mm256_extracti128_si256(percents, 1),
-             .percentBits = percentBits >> 16U};
+             .percents = _mm256_extracti128_si256(percents, 1)};
+    percentBitsBefore = percentBits >> 16U;
     place.at += 32;
   }
-  decodeWindows<true>(text, index, place, to, carry);
+  decodeWindows<true>(text, index, place, to, carry, percentBitsBefore);
 }
 
 // Two words at a time, their counts summed into two 64-bit lanes.
