@@ -1,18 +1,21 @@
 // Times the launch-link check, on each scan path, against the same decision written on Boost.URL
-// and on uriparser.
-// With --verify it only checks that all three decide every input alike, and as expected.
+// and on uriparser, and against the floor: one scan and one decode of the link, no rules.
+// With --verify it only checks that all three decide every input alike, and as expected, and that
+// the floor decodes every accepted target as the check does.
 
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench_links.hpp"
 #include "boost_url_peer.hpp"
+#include "floor_scan.hpp"
 #include "summary_reporter.hpp"
 #include "uriparser_peer.hpp"
 #include "validation/launch_link.hpp"
@@ -39,6 +42,8 @@ LaunchVerdict (*oursOn(ScanPath path))(std::string_view) {
   switch (path) {
     case ScanPath::kSse2:
       return oursOn<ScanPath::kSse2>;
+    case ScanPath::kSsse3:
+      return oursOn<ScanPath::kSsse3>;
     case ScanPath::kAvx2:
       return oursOn<ScanPath::kAvx2>;
     case ScanPath::kNeon:
@@ -60,11 +65,30 @@ std::vector<Validator> validators() {
   return all;
 }
 
-// Figures are only worth printing when every validator decides alike, and rightly.
+// The floor of each path that has one and that this processor runs.
+std::vector<ScanPath> floorPaths() {
+  std::vector<ScanPath> paths;
+  for (const ScanPath path : velquarin::availableScanPaths()) {
+    if (velquarin::bench::hasFloor(path)) paths.insert(paths.begin(), path);
+  }
+  return paths;
+}
+
+std::string floorName(ScanPath path) { return "floor_" + std::string(velquarin::nameOf(path)); }
+
+// Figures are only worth printing when every validator decides alike, and rightly, and the floor
+// does the work the check does.
 bool allAgree(const std::vector<Validator>& all, const std::vector<BenchLink>& links) {
   bool agree = true;
   for (const BenchLink& link : links) {
     const LaunchVerdict ours = velquarin::validateLaunchLink(link.link);
+    for (const ScanPath path : floorPaths()) {
+      if (link.accepted &&
+          velquarin::bench::floorDecodedTarget(link.link, path) != std::optional(ours.target)) {
+        std::cerr << floorName(path) << " decodes " << link.name << " otherwise\n";
+        agree = false;
+      }
+    }
     for (const Validator& validator : all) {
       const LaunchVerdict verdict = validator.judge(link.link);
       if (verdict.accepted != link.accepted || verdict.target != ours.target) {
@@ -87,16 +111,31 @@ void timeValidator(benchmark::State& state, const Validator& validator, const st
                           static_cast<std::int64_t>(link.size()));
 }
 
+void timeFloor(benchmark::State& state, ScanPath path, const std::string& link) {
+  for (auto _ : state) {
+    std::optional<std::string> target = velquarin::bench::floorDecodedTarget(link, path);
+    benchmark::DoNotOptimize(target);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(link.size()));
+}
+
+void repeated(benchmark::internal::Benchmark* benchmark) {
+  benchmark->Unit(benchmark::kNanosecond)->MinTime(0.1)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+// Every validator on every link, and each floor on the accepted ones.
 void registerGroup(const std::vector<Validator>& all, const char* group,
                    const std::vector<BenchLink>& links) {
   for (const BenchLink& link : links) {
     for (const Validator& validator : all) {
       const std::string name = validator.name + "/" + group + "/" + link.name;
-      benchmark::RegisterBenchmark(name.c_str(), timeValidator, validator, link.link)
-          ->Unit(benchmark::kNanosecond)
-          ->MinTime(0.1)
-          ->Repetitions(5)
-          ->ReportAggregatesOnly(true);
+      repeated(benchmark::RegisterBenchmark(name.c_str(), timeValidator, validator, link.link));
+    }
+    for (const ScanPath path : floorPaths()) {
+      if (!link.accepted) continue;
+      const std::string name = floorName(path) + "/" + group + "/" + link.name;
+      repeated(benchmark::RegisterBenchmark(name.c_str(), timeFloor, path, link.link));
     }
   }
 }
@@ -115,7 +154,7 @@ int main(int argc, char** argv) {
   }
   if (argc > 1 && std::strcmp(argv[1], "--verify") == 0) {
     std::cout << "All " << judges.size() << " validators decide all " << all.size()
-              << " links alike and as expected.\n";
+              << " links alike and as expected; the floors decode every accepted target alike.\n";
     return 0;
   }
 
@@ -133,9 +172,11 @@ int main(int argc, char** argv) {
   for (const Validator& validator : judges) {
     if (validator.name.starts_with("ours_")) ours.push_back(validator.name);
   }
+  std::vector<std::string> floors;
+  for (const ScanPath path : floorPaths()) floors.push_back(floorName(path));
   velquarin::bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printSummary(std::cout, ours, links, scaling);
+  reporter.printSummary(std::cout, ours, floors, links, scaling);
   benchmark::Shutdown();
   return 0;
 }

@@ -11,27 +11,8 @@ namespace velquarin {
 namespace {
 
 using Block = PositionIndex::Block;
-using DecodeSixteen = void (*)(const char* escapes, char* out);
 
 constexpr std::size_t kRun = 16;
-constexpr std::size_t kSixteenEscapes = std::size_t{16} * 3;
-constexpr std::uint64_t kSixteenEscapesBits = 0x249249249249;  // a "%" every third byte
-constexpr std::uint64_t kSixteenEscapesMask = (std::uint64_t{1} << kSixteenEscapes) - 1;
-
-DecodeSixteen sixteenEscapesDecoder(ScanPath path) {
-  switch (path) {
-#if VELQUARIN_X86_VECTORS
-    case ScanPath::kAvx2:
-      return decodeSixteenEscapesAvx2;
-#endif
-#if VELQUARIN_NEON
-    case ScanPath::kNeon:
-      return decodeSixteenEscapesNeon;
-#endif
-    default:
-      return nullptr;
-  }
-}
 
 // Copies text[from, to) to `out`, which has room for kRun bytes more: sixteen at a time where
 // the text has that many, whatever lies past `to`, which is written over next.
@@ -42,13 +23,9 @@ void copyRun(std::string_view text, std::size_t from, std::size_t to, char* out)
   if (from < to) std::memcpy(out, text.data() + from, to - from);  // the text's last bytes
 }
 
-}  // namespace
-
-std::string decodeEscapes(std::string_view text, const PositionIndex& index, std::size_t from,
-                          std::size_t to, std::size_t length, ScanPath path) {
-  const DecodeSixteen decodeSixteen = sixteenEscapesDecoder(path);
-  std::string decoded(length + kRun, '\0');
-  char* out = decoded.data();
+// Without a byte shuffle: the plain runs copied, the escapes found from the index.
+void decodeEscapesScalar(std::string_view text, const PositionIndex& index, std::size_t from,
+                         std::size_t to, char* out) {
   // Each escape is found from the bits of its block alone, so that finding the next one waits for
   // nothing the copies and decodes do.
   std::size_t at = from;
@@ -60,15 +37,8 @@ std::string decodeEscapes(std::string_view text, const PositionIndex& index, std
           block * kBlockSize + static_cast<std::size_t>(std::countr_zero(escapes));
       copyRun(text, at, escape, out);
       out += escape - at;
-      if (decodeSixteen != nullptr && to - escape >= kSixteenEscapes && text[escape + 3] == '%' &&
-          (index.bitsFrom(&Block::percent, escape) & kSixteenEscapesMask) == kSixteenEscapesBits) {
-        decodeSixteen(text.data() + escape, out);
-        out += 16;
-        at = escape + kSixteenEscapes;
-        if (at >= (block + 1) * kBlockSize) break;  // the next block is read from `at` on
-        escapes = index.bitsIn(&Block::percent, block, at, to);
-      } else if (const std::size_t offset = escape % kBlockSize;
-                 offset + 3 >= kBlockSize || ((escapes >> (offset + 3)) & 1U) == 0) {
+      if (const std::size_t offset = escape % kBlockSize;
+          offset + 3 >= kBlockSize || ((escapes >> (offset + 3)) & 1U) == 0) {
         *out++ = static_cast<char>(hexDigitValue(text[escape + 1]) * 16 +
                                    hexDigitValue(text[escape + 2]));
         at = escape + 3;
@@ -87,6 +57,31 @@ std::string decodeEscapes(std::string_view text, const PositionIndex& index, std
     }
   }
   copyRun(text, at, to, out);
+}
+
+}  // namespace
+
+std::string decodeEscapes(std::string_view text, const PositionIndex& index, std::size_t from,
+                          std::size_t to, std::size_t length, ScanPath path) {
+  std::string decoded(length + kRun, '\0');
+  char* out = decoded.data();
+  switch (path) {
+#if VELQUARIN_X86_VECTORS
+    case ScanPath::kSsse3:
+      decodeEscapesSsse3(text, index, from, to, out);
+      break;
+    case ScanPath::kAvx2:
+      decodeEscapesAvx2(text, index, from, to, out);
+      break;
+#endif
+#if VELQUARIN_NEON
+    case ScanPath::kNeon:
+      decodeEscapesNeon(text, index, from, to, out);
+      break;
+#endif
+    default:
+      decodeEscapesScalar(text, index, from, to, out);
+  }
   decoded.resize(length);
   return decoded;
 }

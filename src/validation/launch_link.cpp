@@ -195,7 +195,7 @@ DecodedTarget decodedTarget(std::string_view text, const PositionIndex& index, S
     return {.text = {}, .broken = LinkRule::targetNotAscii};
   }
   const std::size_t length =
-      value.to - value.from - 2 * index.count(&Block::percent, value.from, value.to);
+      value.to - value.from - 2 * index.count(&Block::percent, value.from, value.to, path);
   if (length > kLongestTarget) return {.text = {}, .broken = LinkRule::targetTooLong};
   return {.text = decodeEscapes(text, index, value.from, value.to, length, path),
           .broken = LinkRule::none};

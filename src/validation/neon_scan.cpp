@@ -40,23 +40,9 @@ uint8x16_t classBitsOf(uint8x16_t bytes) {
 
 uint8x16_t isHex(uint8x16_t bytes) { return vtstq_u8(classBitsOf(bytes), vdupq_n_u8(kHexBits)); }
 
-// As hexDigitValue() does it: the low nibble, and 9 more for a letter.
-uint8x16_t hexValues(uint8x16_t digits) {
-  return vaddq_u8(vandq_u8(digits, vdupq_n_u8(0x0F)),
-                  vmulq_u8(vshrq_n_u8(digits, 6), vdupq_n_u8(9)));
-}
-
 }  // namespace
 
-// Loaded three ways apart, the escapes fall into their "%", their high and their low digits.
-void decodeSixteenEscapesNeon(const char* escapes, char* out) {
-  const uint8x16x3_t parts = vld3q_u8(reinterpret_cast<const std::uint8_t*>(escapes));
-  const uint8x16_t bytes =
-      vorrq_u8(vshlq_n_u8(hexValues(parts.val[1]), 4), hexValues(parts.val[2]));
-  vst1q_u8(reinterpret_cast<std::uint8_t*>(out), bytes);
-}
-
-BlockClasses classifyNeon(const char* block) {
+VELQUARIN_ALWAYS_INLINE BlockClasses classesOfNeon(const char* block) {
   Lanes bytes{};
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     bytes[i] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(block) + 16 * i);
@@ -75,9 +61,9 @@ BlockClasses classifyNeon(const char* block) {
   return classes;
 }
 
-TextScan scanNeon(std::string_view text, PositionIndex* index) {
-  return scanBlocks<classifyNeon>(text, index);
-}
+BlockClasses classifyNeon(const char* block) { return classesOfNeon(block); }
+
+VELQUARIN_DEFINE_SCAN(scanNeon, , classesOfNeon)
 
 }  // namespace velquarin
 

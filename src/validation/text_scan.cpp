@@ -1,33 +1,27 @@
 #include "validation/text_scan.hpp"
 
-#include <algorithm>
-
 #include "validation/vector_scans.hpp"
 
 namespace velquarin {
 namespace {
 
-// The bits of one block from `from` on and before `to`, both offsets within the block or its end.
-std::uint64_t bitsBetween(std::uint64_t bits, std::size_t from, std::size_t to) {
-  const std::uint64_t fromOn = ~std::uint64_t{0} << from;
-  const std::uint64_t beforeTo =
-      to == kBlockSize ? ~std::uint64_t{0} : (std::uint64_t{1} << to) - 1;
-  return bits & fromOn & beforeTo;
-}
+VELQUARIN_DEFINE_SCAN(scanScalar, , classifyScalar)
 
 }  // namespace
 
-std::size_t PositionIndex::count(Kind kind, std::size_t from, std::size_t to) const {
-  std::size_t found = 0;
-  for (std::size_t start = from; start < to;) {
-    const std::size_t block = start / kBlockSize;
-    const std::size_t end = std::min(to, (block + 1) * kBlockSize);
-    const std::size_t offset = block * kBlockSize;
-    found += static_cast<std::size_t>(
-        std::popcount(bitsBetween(blocks_[block].*kind, start - offset, end - offset)));
-    start = end;
+std::size_t PositionIndex::count(Kind kind, std::size_t from, std::size_t to, ScanPath path) const {
+  switch (path) {
+#if VELQUARIN_X86_VECTORS
+    case ScanPath::kSse2:
+    case ScanPath::kSsse3:
+      return countBitsSse2(*this, kind, from, to);
+    case ScanPath::kAvx2:
+      return countBitsAvx2(*this, kind, from, to);
+#endif
+    default:
+      // arm64 counts the bits of a word with NEON's own count.
+      return count(kind, from, to);
   }
-  return found;
 }
 
 BlockClasses classifyBlock(const char* block, ScanPath path) {
@@ -35,6 +29,8 @@ BlockClasses classifyBlock(const char* block, ScanPath path) {
 #if VELQUARIN_X86_VECTORS
     case ScanPath::kSse2:
       return classifySse2(block);
+    case ScanPath::kSsse3:
+      return classifySsse3(block);
     case ScanPath::kAvx2:
       return classifyAvx2(block);
 #endif
@@ -52,6 +48,8 @@ TextScan scanText(std::string_view text, ScanPath path, PositionIndex* index) {
 #if VELQUARIN_X86_VECTORS
     case ScanPath::kSse2:
       return scanSse2(text, index);
+    case ScanPath::kSsse3:
+      return scanSsse3(text, index);
     case ScanPath::kAvx2:
       return scanAvx2(text, index);
 #endif
@@ -60,7 +58,7 @@ TextScan scanText(std::string_view text, ScanPath path, PositionIndex* index) {
       return scanNeon(text, index);
 #endif
     default:
-      return scanBlocks<classifyScalar>(text, index);
+      return scanScalar(text, index);
   }
 }
 

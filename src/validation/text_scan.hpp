@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 #include "validation/byte_classes.hpp"
 #include "validation/scan_path.hpp"
@@ -32,11 +32,12 @@ struct TextScan {
 // and a mark on the first hex digit of every escape of a byte past ASCII.
 class PositionIndex {
  public:
+  // Left unset until the scan writes it, which it does for every block.
   struct Block {
-    std::uint64_t percent = 0;
-    std::uint64_t ampersand = 0;
-    std::uint64_t equals = 0;
-    std::uint64_t wideEscape = 0;
+    std::uint64_t percent;
+    std::uint64_t ampersand;
+    std::uint64_t equals;
+    std::uint64_t wideEscape;
 
     bool operator==(const Block&) const = default;
   };
@@ -47,19 +48,23 @@ class PositionIndex {
   PositionIndex& operator=(const PositionIndex&) = delete;
   ~PositionIndex() = default;
 
-  // Room for a text of that length, every bit clear. A link's rest is short as a rule, and then
-  // the index takes no allocation.
+  // Room for a text of that length. The scan writes every block, and after a scan that fails the
+  // index says nothing, so the blocks are not cleared first. A link's rest is short as a rule, and
+  // then the index takes no allocation.
   void start(std::size_t textLength) {
     count_ = (textLength + kBlockSize - 1) / kBlockSize;
     if (count_ <= inline_.size()) {
       blocks_ = inline_.data();
-    } else {
-      heap_.resize(count_);
-      blocks_ = heap_.data();
+      return;
     }
-    std::fill_n(blocks_, count_, Block{});
+    if (count_ > heapBlocks_) {
+      heap_.reset(new Block[count_]);  // not cleared, as the scan writes each block
+      heapBlocks_ = count_;
+    }
+    blocks_ = heap_.get();
   }
   Block& operator[](std::size_t block) { return blocks_[block]; }
+  const Block& operator[](std::size_t block) const { return blocks_[block]; }
 
   // The first position of the kind in [from, to), or `to`.
   [[nodiscard]] std::size_t next(Kind kind, std::size_t from, std::size_t to) const {
@@ -73,8 +78,22 @@ class PositionIndex {
     }
     return std::min(block * kBlockSize + static_cast<std::size_t>(std::countr_zero(bits)), to);
   }
-  // How many there are in [from, to).
-  [[nodiscard]] std::size_t count(Kind kind, std::size_t from, std::size_t to) const;
+  // How many there are in [from, to). Inlined where the instruction set is chosen, so that the
+  // count of bits is the processor's own where it has one.
+  [[nodiscard]] VELQUARIN_ALWAYS_INLINE std::size_t count(Kind kind, std::size_t from,
+                                                          std::size_t to) const {
+    if (from >= to) return 0;
+    const std::size_t first = from / kBlockSize;
+    const std::size_t last = (to - 1) / kBlockSize;
+    auto found = static_cast<std::size_t>(std::popcount(bitsIn(kind, first, from, to)));
+    if (first == last) return found;
+    for (std::size_t block = first + 1; block < last; ++block) {
+      found += static_cast<std::size_t>(std::popcount(blocks_[block].*kind));
+    }
+    return found + static_cast<std::size_t>(std::popcount(bitsIn(kind, last, from, to)));
+  }
+  // The same with the given path's instructions; `path` is one of availableScanPaths().
+  [[nodiscard]] std::size_t count(Kind kind, std::size_t from, std::size_t to, ScanPath path) const;
 
   // The positions of the kind in one block that lie in [from, to), one bit each.
   [[nodiscard]] std::uint64_t bitsIn(Kind kind, std::size_t block, std::size_t from,
@@ -102,8 +121,9 @@ class PositionIndex {
   }
 
  private:
-  std::array<Block, 4> inline_{};
-  std::vector<Block> heap_;
+  std::array<Block, 4> inline_;
+  std::unique_ptr<Block[]> heap_;
+  std::size_t heapBlocks_ = 0;
   Block* blocks_ = inline_.data();
   std::size_t count_ = 0;
 };
@@ -189,17 +209,25 @@ class TextBlocks {
   std::array<char, kBlockSize> rest_{};
 };
 
-// The scan itself, whichever way the blocks are classified; inlined into each path's function so
-// that the classification can use that path's instructions.
-template <BlockClasses (*classify)(const char*)>
-VELQUARIN_ALWAYS_INLINE TextScan scanBlocks(std::string_view text, PositionIndex* index) {
-  ScanState state(text.size(), index);
-  TextBlocks blocks(text);
-  while (const char* block = blocks.next()) {
-    if (!state.add(classify(block), blocks.length())) return {};
+// Defines one path's scan, name(text, index), as a function of the path's instruction set, whose
+// attributes `attributes` are: the loop, shared by every path, calls the path's `classify` from
+// within it, where that classification may be inlined with the path's own instructions. A
+// template instead would call it from a function of the baseline instruction set, which may not
+// inline it. Without an index, the classes only the index takes fall out of the inlined
+// classification.
+#define VELQUARIN_DEFINE_SCAN(name, attributes, classify)                          \
+  attributes VELQUARIN_ALWAYS_INLINE TextScan name##Into(std::string_view text,    \
+                                                         PositionIndex* index) {   \
+    ScanState state(text.size(), index);                                           \
+    TextBlocks blocks(text);                                                       \
+    while (const char* block = blocks.next()) {                                    \
+      if (!state.add(classify(block), blocks.length())) return {};                 \
+    }                                                                              \
+    return state.finish();                                                         \
+  }                                                                                \
+  attributes TextScan name(std::string_view text, PositionIndex* index) {          \
+    return index != nullptr ? name##Into(text, index) : name##Into(text, nullptr); \
   }
-  return state.finish();
-}
 
 // One block's classes as the given path finds them, for the tests that hold the paths to one
 // another; `path` is one of availableScanPaths().

@@ -48,5 +48,34 @@ TEST(DecodeEscapes, EveryPathDecodesRunsOfEscapesAnywhereAlike) {
   }
 }
 
+// Lone escapes with every gap up to 20 plain bytes between them, moved across the 16- and 32-byte
+// windows the vector paths decode, each text decoded up to every place between escapes: where the
+// text goes on after the part and where the part ends the text, shorter than a window or not.
+TEST(DecodeEscapes, EveryPathDecodesLoneEscapesAnywhereAlike) {
+  unsigned byte = 1;
+  for (std::size_t gap = 0; gap <= 20; ++gap) {
+    for (std::size_t offset = 0; offset < 34; ++offset) {
+      std::string text(offset, 'p');
+      while (text.size() < 80) {
+        text += escaped(byte) + std::string(gap, 'q');
+        byte = (byte + 97) % 256;
+      }
+      PositionIndex index;
+      ASSERT_TRUE(scanText(text, ScanPath::kScalar, &index).wellFormed) << text;
+      for (std::size_t to = offset; to <= text.size(); ++to) {
+        // Not inside an escape.
+        if ((to >= 1 && text[to - 1] == '%') || (to >= 2 && text[to - 2] == '%')) continue;
+        const std::string what = "gap " + std::to_string(gap) + ", offset " +
+                                 std::to_string(offset) + ", up to " + std::to_string(to);
+        expectDecodedAlike(text, index, offset, to, what);
+        const std::string ending = text.substr(0, to);
+        PositionIndex endingIndex;
+        ASSERT_TRUE(scanText(ending, ScanPath::kScalar, &endingIndex).wellFormed);
+        expectDecodedAlike(ending, endingIndex, offset, to, what + ", the text's end");
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velquarin

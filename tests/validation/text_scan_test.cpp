@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <iomanip>
 #include <ostream>
@@ -166,6 +167,31 @@ TEST(PositionIndex, FindsAndCountsAcrossBlocks) {
   EXPECT_EQ(index.count(&Block::ampersand, 1, 138), 3U);
   EXPECT_EQ(index.count(&Block::ampersand, 2, 137), 1U);
   EXPECT_EQ(index.count(&Block::ampersand, 64, 64), 0U);
+}
+
+// Every range of a text of five blocks with delimiters at irregular places, counted on every path
+// with its own instructions as the scalar count does it.
+TEST(PositionIndex, EveryPathCountsEveryRangeAlike) {
+  std::string text;
+  for (std::size_t i = 0; text.size() < 5 * kBlockSize; ++i) {
+    text += std::string(i % 7, 'a') + (i % 3 == 0 ? "%41" : "&") + (i % 5 == 0 ? "=" : "");
+  }
+  PositionIndex index;
+  ASSERT_TRUE(scanText(text, ScanPath::kScalar, &index).wellFormed);
+  using Block = PositionIndex::Block;
+  for (const PositionIndex::Kind kind : {&Block::percent, &Block::ampersand}) {
+    for (std::size_t from = 0; from <= text.size(); from += 3) {
+      for (std::size_t to = from; to <= text.size(); ++to) {
+        const std::size_t expected = static_cast<std::size_t>(std::count(
+            text.begin() + static_cast<std::ptrdiff_t>(from),
+            text.begin() + static_cast<std::ptrdiff_t>(to), kind == &Block::percent ? '%' : '&'));
+        for (const ScanPath path : availableScanPaths()) {
+          ASSERT_EQ(index.count(kind, from, to, path), expected)
+              << nameOf(path) << " path, [" << from << ", " << to << ")";
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
