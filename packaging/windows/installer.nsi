@@ -6,8 +6,10 @@
 ;   %LOCALAPPDATA%\Programs\Velquarin\player\   empty, for a projector
 ; and registers the velquarin-local scheme and an Apps & features entry under HKCU.
 
-; 64-bit, like the launcher it installs (and Wine here runs 64-bit programs only).
-Target amd64-unicode
+; 32-bit, like the launcher it installs: it runs on every Windows 10 and 11, 32-bit, 64-bit and
+; ARM64. What it writes is shared by 32-bit and 64-bit programs: HKCU\Software is not redirected,
+; nor is HKCU\Software\Classes but for COM's keys, and %LOCALAPPDATA% is the same folder.
+Target x86-unicode
 RequestExecutionLevel user
 ManifestDPIAware true
 ManifestSupportedOS Win10

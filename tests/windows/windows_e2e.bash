@@ -133,6 +133,13 @@ expect_no_key() {
 case_install_and_uninstall() {
   install_launcher
   [[ -f "$LAUNCHER_DIR/Desinstalar.exe" ]] || fail "no uninstaller"
+  # One 32-bit build, for every Windows.
+  local program
+  for program in "$VELQUARIN_E2E_INSTALLER" "$LAUNCHER_DIR/VelquarinLauncher.exe" \
+    "$LAUNCHER_DIR/Desinstalar.exe"; do
+    [[ "$(file -b "$program")" == "PE32 executable (GUI) Intel 80386"* ]] ||
+      fail "$program is not a 32-bit x86 program: $(file -b "$program")"
+  done
   [[ -d "$PLAYER_DIR" && -z "$(ls -A "$PLAYER_DIR")" ]] || fail "no empty player folder"
 
   expect_eq "the scheme's name" "URL:Velquarin" "$(reg_value "$SCHEME_KEY" "")"

@@ -42,21 +42,24 @@ std::wstring className(HWND window) {
   return std::wstring(name, static_cast<std::size_t>(GetClassNameW(window, name, 256)));
 }
 
+struct Search {
+  const std::wstring* title;
+  HWND found;
+};
+
+// Callbacks of the system are stdcall on 32-bit x86, which a lambda cannot be.
+BOOL CALLBACK matchVisible(HWND window, LPARAM context) {
+  auto* s = reinterpret_cast<Search*>(context);
+  if (IsWindowVisible(window) && windowText(window) == *s->title) {
+    s->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND findVisible(const std::wstring& title) {
-  struct Search {
-    const std::wstring* title;
-    HWND found;
-  } search{&title, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM context) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(context);
-        if (IsWindowVisible(window) && windowText(window) == *s->title) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  Search search{&title, nullptr};
+  EnumWindows(matchVisible, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
@@ -69,15 +72,14 @@ HWND waitFor(const std::wstring& title, double seconds) {
   }
 }
 
+BOOL CALLBACK collect(HWND child, LPARAM context) {
+  reinterpret_cast<std::vector<HWND>*>(context)->push_back(child);
+  return TRUE;
+}
+
 std::vector<HWND> controls(HWND window) {
   std::vector<HWND> found;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM context) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(context)->push_back(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumChildWindows(window, collect, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
