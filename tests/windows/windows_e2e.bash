@@ -224,7 +224,10 @@ case_refused_links() {
     "velquarin-local://launch?target=http%3A%2F%2Fevil.example%2Fspacemap%2Fpreloader.swf" \
     "velquarin-local://other?target=https%3A%2F%2F$S%2Fspacemap%2Fpreloader.swf" \
     "$GAME_LINK\" --evil \"x" \
-    "$GAME_LINK\" \"$GAME_LINK"; do
+    "$GAME_LINK\" \"$GAME_LINK" \
+    'velquarin-local://launch?"target=http://0.local/spacemap/preloader.swf' \
+    'velquarin-local://launch?target=http://0.local/spacemap/preloader.swf"' \
+    'velquarin-local://launch?target=http://0.local/spacemap/""preloader.swf'; do
     open_link "$link"
     expect_eq "the launcher's status for $link" 0 "$launcher_status"
   done

@@ -57,7 +57,7 @@ TEST(WideText, ReplacesOnlyLoneSurrogates) {
 
 // --- Arguments -----------------------------------------------------------------------------------
 
-TEST(CommandLineArguments, SplitsAsWindowsDoesAndNeverAcceptsIllFormedText) {
+TEST(CommandLineArguments, ReadsTheLinkAsWrittenAndNeverAcceptsIllFormedText) {
   const std::wstring link = toWide(kLink).value();
   EXPECT_EQ(commandLineArguments((L"\"C:\\a b\\launcher.exe\" \"" + link + L"\"").c_str()),
             (std::vector<std::string>{"C:\\a b\\launcher.exe", kLink}));
@@ -71,11 +71,19 @@ TEST(CommandLineArguments, SplitsAsWindowsDoesAndNeverAcceptsIllFormedText) {
   EXPECT_FALSE(validateLaunchLink(*soleLinkArgument(arguments)).accepted);
   EXPECT_TRUE(validateLaunchLink(kLink).accepted);
 
-  // What a link with a quote becomes under "%1": more than one argument, so no link at all.
+  // What links with a quote become under "%1": more than one argument, or one that holds the
+  // quotes as they came; neither is a link that starts anything.
   const std::vector<std::string> injected =
-      commandLineArguments((L"launcher.exe \"" + link + L"\" --evil y\"").c_str());
+      commandLineArguments((L"launcher.exe \"" + link + L"\" --evil \"y\"").c_str());
   EXPECT_EQ(injected.size(), 4U);
   EXPECT_EQ(soleLinkArgument(injected), std::nullopt);
+  const std::wstring quoted =
+      L"velquarin-local://launch?\"target=http://0.local/spacemap/preloader.swf";
+  const std::vector<std::string> unsplit =
+      commandLineArguments((L"launcher.exe \"" + quoted + L"\"").c_str());
+  ASSERT_EQ(unsplit.size(), 2U);
+  EXPECT_EQ(unsplit[1], "\"" + toUtf8(quoted).value() + "\"");
+  EXPECT_FALSE(validateLaunchLink(unsplit[1]).accepted);
 }
 
 // --- Settings ------------------------------------------------------------------------------------
