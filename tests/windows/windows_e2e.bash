@@ -344,6 +344,25 @@ case_remembered_pick() {
   expect_started_once "$mine" "$GAME"
   expect_never_started "$PLAYER_DIR/flashplayer.exe"
 
+  # An expandable value, expanded from the launcher's environment.
+  rm "$mine.record"
+  wine reg add "HKCU\\$SETTINGS_KEY" /v FlashProjectorPath /t REG_EXPAND_SZ \
+    /d '%SystemDrive%\Jogos\flashplayer.exe' /f >/dev/null
+  run_launcher "$GAME_LINK"
+  expect_started_once "$mine" "$GAME"
+
+  # A share that answers, without the projector, and a server that is not there: passed over.
+  # (Wine's \\server\share is a folder under dosdevices/unc; Wine starts no program from one.)
+  mkdir -p "$WINEPREFIX/dosdevices/unc/fileserver" "$TMPDIR_CASE/share"
+  ln -s "$TMPDIR_CASE/share" "$WINEPREFIX/dosdevices/unc/fileserver/jogos"
+  local remembered
+  for remembered in '\\fileserver\jogos\flashplayer.exe' '\\nenhum\jogos\flashplayer.exe'; do
+    wine reg add "HKCU\\$SETTINGS_KEY" /v FlashProjectorPath /d "$remembered" /f >/dev/null
+    run_launcher "$GAME_LINK"
+    expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME"
+    rm "$PLAYER_DIR/flashplayer.exe.record"
+  done
+
   # A remembered path that has gone, or a value of another type, is passed over.
   wine reg add "HKCU\\$SETTINGS_KEY" /v FlashProjectorPath /d 'C:\Jogos\sumiu.exe' /f >/dev/null
   run_launcher "$GAME_LINK"

@@ -1,9 +1,8 @@
 #include "platform/windows/windows_files.hpp"
 
-#include <windows.h>
-
 #include <optional>
 
+#include "platform/windows/bounded_file_access.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace velquarin::windows {
@@ -11,11 +10,8 @@ namespace velquarin::windows {
 FileKind fileKindAtPath(const std::string& path) {
   const std::optional<std::wstring> wide = toWide(path);
   if (!wide || wide->empty()) return FileKind::missing;
-  const DWORD attributes = GetFileAttributesW(wide->c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return FileKind::missing;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return FileKind::directory;
-  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return FileKind::other;
-  return FileKind::regularFile;
+  // A share that does not answer in time is as good as gone: the next place is tried instead.
+  return fileKindWithin(*wide).value_or(FileKind::missing);
 }
 
 }  // namespace velquarin::windows
