@@ -123,6 +123,27 @@ expect_box() { # MESSAGE INFORMATIVE BUTTON...
   done
 }
 
+# How the dialog titled TITLE is shown: each LINE must be among windows_probe presence's facts.
+expect_presence() { # TITLE LINE...
+  local facts line
+  facts="$(probe presence "$1")" || fail "no window \"$1\" to look at"
+  shift
+  for line in "$@"; do
+    grep -qxF -- "$line" <<<"$facts" || fail "\"$line\" is not so; the window's facts: $facts"
+  done
+}
+# The icon on the one visible window named NAME, as the X server has it (a digest of it): Wine
+# hands the icon that WM_SETICON gives a window to X as _NET_WM_ICON, while WM_GETICON does not
+# reach another process under Wine.
+x_icon() { # NAME
+  local id icon
+  id="$(xdotool search --onlyvisible --name "^$1\$")" || fail "no X window named $1"
+  [[ "$id" =~ ^[0-9]+$ ]] || fail "more than one X window named $1: $id"
+  icon="$(xprop -id "$id" _NET_WM_ICON)"
+  [[ "$icon" == *"Icon ("* ]] || fail "$1 has no icon: $icon"
+  md5sum <<<"$icon" | cut -d' ' -f1
+}
+
 reg_value() { probe reg "$1" "$2"; }
 expect_no_key() {
   ! wine reg query "HKCU\\$1" >/dev/null 2>&1 || fail "HKCU\\$1 is still there"
@@ -203,9 +224,16 @@ case_accepted_link() {
   install_launcher
   register_scheme_for_wine
   add_projector "$PLAYER_DIR/flashplayer.exe"
-  open_link "$GAME_LINK"
+  local modules="$TMPDIR_CASE/modules"
+  VELQUARIN_PROJECTOR_MODULES="$(wine_text winepath -w "$modules")" open_link "$GAME_LINK"
   expect_eq "the launcher's status" 0 "$launcher_status"
   expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME"
+  # Nothing of a user interface was loaded to start the projector.
+  expect_eq "the program that started the projector" velquarinlauncher.exe "$(head -n1 "$modules")"
+  local dll
+  for dll in user32.dll gdi32.dll comctl32.dll ole32.dll shell32.dll; do
+    ! grep -qx "$dll" "$modules" || fail "the launcher loaded $dll: $(tr '\n' ' ' <"$modules")"
+  done
 
   # The standalone download's name, and a target with a query of its own, as it came.
   rm "$PLAYER_DIR/flashplayer.exe"
@@ -301,10 +329,25 @@ case_first_pick() {
   wait_window "$PICKER"
   expect_text "$PICKER_MESSAGE"
   expect_text "Programas (*.exe)"
+  # In front, owned by a window that the taskbar shows, with the launcher's icon.
+  expect_presence "$PICKER" "foreground 1" "owner VelquarinPickerOwner" "owner-visible 1" \
+    "owner-appwindow 1"
+  local launcher_icon
+  launcher_icon="$(x_icon Velquarin)"
   probe close "$PICKER"
   expect_box "$NOT_FOUND" "$NOT_FOUND_ADVICE" OK
+  # A box of its own (a taskbar button), in front, with the same icon.
+  expect_presence Velquarin "foreground 1" "toolwindow 0" "owner none"
+  expect_eq "the box's icon" "$launcher_icon" "$(x_icon Velquarin)"
   probe click Velquarin OK
   wait_launcher
+  # Not the icon any window gets: a program without the launcher's shows another one.
+  wine "$VELQUARIN_E2E_DIALOGS" alert 0 0 Mensagem Texto OK >/dev/null &
+  local pid=$!
+  wait_window Velquarin
+  [[ "$(x_icon Velquarin)" != "$launcher_icon" ]] || fail "the launcher's icon is the default one"
+  probe click Velquarin OK
+  wait "$pid"
   ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "a cancelled pick was stored"
 
   # A file that is no .exe does not count.
@@ -395,6 +438,18 @@ case_dialog_keys() {
     result="$(cat "$TMPDIR_CASE/out")"
     expect_eq "the button for ${key%%:*}" "$expected" "$result"
   done
+
+  # Without Common Controls 6: the plain box, with the texts and OK, which means the cancel button.
+  wine_text "$VELQUARIN_E2E_DIALOGS" plain-alert 1 2 "Mensagem" "Texto" Um Dois Três \
+    >"$TMPDIR_CASE/out" &
+  pid=$!
+  wait_window Velquarin
+  expect_text Mensagem
+  expect_text Texto
+  ! grep -q '^Button|.*|Um$' <<<"$box_texts" || fail "the plain box has the task dialog's buttons"
+  probe click Velquarin OK
+  wait "$pid"
+  expect_eq "the plain box's answer" 2 "$(cat "$TMPDIR_CASE/out")"
 
   wine_text "$VELQUARIN_E2E_DIALOGS" open "Título" "Mensagem do seletor" >"$TMPDIR_CASE/out" &
   pid=$!

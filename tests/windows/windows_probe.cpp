@@ -8,6 +8,11 @@
 //   pick TITLE PATH         types the path into a file dialog's name box and presses Open
 //   close TITLE             closes the window as its close button does
 //   reg KEY VALUE           prints the REG_SZ value under HKEY_CURRENT_USER\KEY (exit 1: none)
+//   presence TITLE          how the box is shown: "foreground 0|1", "icon 0|1" (its own, through
+//                           WM_GETICON), "toolwindow 0|1", then its owner's "owner none" or
+//                           "owner CLASS", "owner-visible 0|1", "owner-appwindow 0|1",
+//                           "owner-icon 0|1", one per line
+// Windows are boxes and dialogs (the dialog class, #32770) with that title.
 #include <windows.h>
 
 #include <cstdio>
@@ -50,7 +55,8 @@ struct Search {
 // Callbacks of the system are stdcall on 32-bit x86, which a lambda cannot be.
 BOOL CALLBACK matchVisible(HWND window, LPARAM context) {
   auto* s = reinterpret_cast<Search*>(context);
-  if (IsWindowVisible(window) && windowText(window) == *s->title) {
+  if (IsWindowVisible(window) && className(window) == L"#32770" &&
+      windowText(window) == *s->title) {
     s->found = window;
     return FALSE;
   }
@@ -84,7 +90,7 @@ std::vector<HWND> controls(HWND window) {
 }
 
 int usage() {
-  std::fputs("usage: windows_probe wait|gone|click|key|pick|close|reg ...\n", stderr);
+  std::fputs("usage: windows_probe wait|gone|click|key|pick|close|reg|presence ...\n", stderr);
   return 64;
 }
 
@@ -124,6 +130,30 @@ int command(int argc, wchar_t** argv) {
   if (argc < 3) return usage();
   HWND window = waitFor(argv[2], 10);
   if (window == nullptr) return 1;
+  if (verb == L"presence" && argc == 3) {
+    const auto flag = [](const wchar_t* name, bool value) {
+      printLine(std::wstring(name) + (value ? L" 1" : L" 0"));
+    };
+    const auto hasIcon = [](HWND shown) {
+      DWORD_PTR icon = 0;
+      return SendMessageTimeoutW(shown, WM_GETICON, ICON_BIG, 0, SMTO_ABORTIFHUNG, 2000, &icon) !=
+                 0 &&
+             icon != 0;
+    };
+    flag(L"foreground", GetForegroundWindow() == window);
+    flag(L"icon", hasIcon(window));
+    flag(L"toolwindow", (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0);
+    HWND owner = GetWindow(window, GW_OWNER);
+    if (owner == nullptr) {
+      printLine(L"owner none");
+      return 0;
+    }
+    printLine(L"owner " + className(owner));
+    flag(L"owner-visible", IsWindowVisible(owner) != 0);
+    flag(L"owner-appwindow", (GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0);
+    flag(L"owner-icon", hasIcon(owner));
+    return 0;
+  }
   if (verb == L"close" && argc == 3) {
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;

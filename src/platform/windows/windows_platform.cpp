@@ -10,6 +10,7 @@
 #include "platform/windows/process_watch.hpp"
 #include "platform/windows/registry_settings.hpp"
 #include "platform/windows/task_dialog.hpp"
+#include "platform/windows/ui_libraries.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "platform/windows/windows_files.hpp"
 
@@ -54,17 +55,18 @@ class WindowsPlatform final : public PlatformServices {
   bool makeExecutableForOwner(const std::string&) override { return false; }
 
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override {
-    return windows::runOpenDialog(com_, request);
+    return windows::runOpenDialog(ui_, com_, request);
   }
   void runAlert(const std::string& messageText, const std::string& informativeText) override {
     (void)windows::runTaskDialog({.messageText = messageText,
                                   .informativeText = informativeText,
                                   .buttons = {"OK"},
                                   .defaultButton = 0,
-                                  .cancelButton = 0});
+                                  .cancelButton = 0},
+                                 ui_);
   }
   std::size_t runAlertWithButtons(const AlertRequest& request) override {
-    return windows::runTaskDialog(request);
+    return windows::runTaskDialog(request, ui_);
   }
 
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& arguments,
@@ -75,6 +77,8 @@ class WindowsPlatform final : public PlatformServices {
  private:
   PlainApplication application_;
   windows::RegistrySettings settings_{windows::kSettingsKey};
+  // Declared before the apartment, which may still need ole32 when it goes.
+  windows::UiLibraries ui_;
   windows::ComApartment com_;
 };
 
