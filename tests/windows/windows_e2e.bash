@@ -19,6 +19,8 @@ readonly PICKER_MESSAGE="O Sorvanta não distribui o Flash. Selecione a cópia d
 readonly SCHEME_KEY='Software\Classes\velquarin-local'
 readonly UNINSTALL_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\VelquarinLauncher'
 readonly SETTINGS_KEY='Software\Sorvanta\Velquarin Launcher'
+readonly PRODUCT="Inicializador Velquarin"
+readonly SETUP="Instalação do $PRODUCT*" # the installer's window; its title ends differently per page
 readonly BOX_WAIT=30 # seconds for a box or the picker to come up under Wine
 
 fail() {
@@ -43,6 +45,9 @@ readonly LAUNCHER_DIR_W="$VELQUARIN_DIR_W\\Launcher"
 readonly LAUNCHER_W="$LAUNCHER_DIR_W\\VelquarinLauncher.exe"
 VELQUARIN_DIR="$(unix_path "$VELQUARIN_DIR_W")"
 readonly VELQUARIN_DIR LAUNCHER_DIR="$VELQUARIN_DIR/Launcher" PLAYER_DIR="$VELQUARIN_DIR/player"
+MENU_DIR_W="$(wine_text cmd /c 'echo %APPDATA%')\Microsoft\Windows\Start Menu\Programs\Velquarin"
+MENU_DIR="$(unix_path "$MENU_DIR_W")"
+readonly MENU_DIR_W MENU_DIR
 
 install_launcher() {
   wine "$VELQUARIN_E2E_INSTALLER" /S || fail "the installer failed: $?"
@@ -169,7 +174,7 @@ case_install_and_uninstall() {
   expect_eq "the scheme's command" "\"$LAUNCHER_W\" \"%1\"" \
     "$(reg_value "$SCHEME_KEY\\shell\\open\\command" "")"
 
-  expect_eq DisplayName "Velquarin Launcher" "$(reg_value "$UNINSTALL_KEY" DisplayName)"
+  expect_eq DisplayName "$PRODUCT" "$(reg_value "$UNINSTALL_KEY" DisplayName)"
   expect_eq DisplayVersion "$VELQUARIN_E2E_VERSION" "$(reg_value "$UNINSTALL_KEY" DisplayVersion)"
   expect_eq Publisher "Sorvanta" "$(reg_value "$UNINSTALL_KEY" Publisher)"
   expect_eq DisplayIcon "\"$LAUNCHER_W\",0" "$(reg_value "$UNINSTALL_KEY" DisplayIcon)"
@@ -188,6 +193,18 @@ case_install_and_uninstall() {
   size="$(wine_text reg query "HKCU\\$UNINSTALL_KEY" /v EstimatedSize | sed -n 's/.*REG_DWORD\s*//p')"
   (($(printf '%d' "$size") >= $(du -k "$LAUNCHER_DIR/VelquarinLauncher.exe" | cut -f1) / 2)) ||
     fail "EstimatedSize $size KiB is too small"
+
+  # The Start menu folder: the launcher with the one option, and the player folder.
+  local shortcut
+  shortcut="$(probe shortcut "$MENU_DIR_W\\Escolher o Flash Player.lnk")" ||
+    fail "no \"Escolher o Flash Player\" in the Start menu: $(ls "$MENU_DIR" 2>&1)"
+  expect_eq "the shortcut to choose a projector" \
+    "target $LAUNCHER_W|arguments --choose-projector|icon $LAUNCHER_W,0" "$(tr '\n' '|' <<<"$shortcut" | sed 's/|$//')"
+  shortcut="$(probe shortcut "$MENU_DIR_W\\Abrir a pasta do Flash Player.lnk")" ||
+    fail "no \"Abrir a pasta do Flash Player\" in the Start menu"
+  grep -qxF "target $VELQUARIN_DIR_W\\player" <<<"$shortcut" || fail "the folder's shortcut: $shortcut"
+  expect_eq "the Start menu folder" "Abrir a pasta do Flash Player.lnk|Escolher o Flash Player.lnk|" \
+    "$(cd "$MENU_DIR" && printf '%s|' *)"
 
   # Again over it: an upgrade in place.
   local size_before
@@ -210,6 +227,7 @@ case_install_and_uninstall() {
   expect_no_key "$SCHEME_KEY"
   expect_no_key "$UNINSTALL_KEY"
   expect_no_key "$SETTINGS_KEY"
+  [[ ! -e "$MENU_DIR" ]] || fail "the Start menu folder is still there: $(ls -A "$MENU_DIR")"
 
   # With nothing of the user's left, nothing at all stays.
   rm -f "$PLAYER_DIR/flashplayer.exe"
@@ -218,6 +236,50 @@ case_install_and_uninstall() {
   "$WINESERVER" -w
   [[ ! -e "$VELQUARIN_DIR" ]] || fail "$VELQUARIN_DIR is still there"
   expect_no_key "$SCHEME_KEY"
+}
+
+# The installer as a user sees it: the project's pictures, the finish page saying where the
+# projector goes, and its offer to open that folder.
+case_installer_pages() {
+  local art
+  art="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../packaging/icons" && pwd)"
+  wine "$VELQUARIN_E2E_INSTALLER" &
+  local pid=$!
+  wait_window "$SETUP"
+  expect_text "Bem-vindo ao Instalador do $PRODUCT"
+  expect_text "Ele é instalado só para você, sem pedir permissão de administrador."
+  # Modern UI shows the pictures from its plug-in folder, where it puts them while it runs.
+  local temp plugins
+  temp="$(unix_path "$(wine_text cmd /c 'echo %TEMP%')")"
+  plugins="$(find "$temp" -maxdepth 1 -name 'ns*.tmp' -type d)"
+  cmp "$plugins/modern-wizard.bmp" "$art/installer-welcome.bmp" || fail "not our welcome picture"
+  cmp "$plugins/modern-header.bmp" "$art/installer-header.bmp" || fail "not our header picture"
+
+  probe click "$SETUP" "&Instalar"
+  wait_window "$SETUP"
+  local _
+  for _ in $(seq 30); do
+    grep -q '|&Próximo >$' <<<"$box_texts" && break
+    sleep 1
+    wait_window "$SETUP"
+  done
+  probe click "$SETUP" "&Próximo >"
+  for _ in $(seq 30); do
+    wait_window "$SETUP"
+    grep -q '|&Concluir$' <<<"$box_texts" && break
+    sleep 1
+  done
+  expect_text "Completando a instalação do $PRODUCT"
+  expect_text "$VELQUARIN_DIR_W\\player"
+  expect_text "Abrir a pasta do Flash Player"
+  probe click "$SETUP" "&Concluir"
+  wait "$pid"
+  # Left checked, the offer opens the folder (under Wine, in its Explorer window).
+  for _ in $(seq 30); do
+    xdotool search --onlyvisible --name '^player$' >/dev/null && return 0
+    sleep 1
+  done
+  fail "the player folder was not opened"
 }
 
 case_accepted_link() {
