@@ -65,6 +65,19 @@ install_launcher() {
   projector="$prefix/lib/velquarin/player/flashplayer"
 }
 
+# The installed manual page names the installed files by their paths under $prefix, typeset so
+# that each can be copied from it as one piece.
+expect_manual_names_installed_files() {
+  local page="$prefix/share/man/man1/velquarin-launcher.1.gz" text file
+  text="$(MANWIDTH=1000 man -l "$page" 2>&1)" || { fail "man -l $page: $text"; return; }
+  for file in lib/velquarin/launcher/velquarin-launcher lib/velquarin/launcher/velquarin-ui-gtk3.so \
+    lib/velquarin/player/flashplayer bin/velquarin-launcher \
+    share/applications/velquarin-launcher.desktop; do
+    grep -qF -- "$prefix/$file" <<<"$text" || fail "the manual page does not name $prefix/$file"
+  done
+  grep -qF -e '@' -e '<prefix>' <<<"$text" && fail "the manual page names a placeholder: $text"
+}
+
 add_recording_projector() { # PATH [MODE]
   mkdir -p "$(dirname "$1")" && cp "$VELQUARIN_E2E_PROJECTOR" "$1" && chmod "${2:-755}" "$1"
 }
@@ -146,7 +159,8 @@ home_files() { (cd "$HOME" && find . -type f -o -type l | sed 's|^\./||' | sort)
 
 # --- Without a display --------------------------------------------------------------------------
 
-# The installed tree is the same under any prefix; its launcher links no toolkit. Accepted links
+# The installed tree is the same under any prefix, and its manual page names it; its launcher
+# links no toolkit. Accepted links
 # start <prefix>/lib/velquarin/player/flashplayer with exactly the target, rejected ones and none
 # start nothing; all end with 0 at once, and the launcher writes nothing but the projector's log.
 case_installed_links() {
@@ -161,6 +175,7 @@ case_installed_links() {
   expect_eq "bin link" ../lib/velquarin/launcher/velquarin-launcher "$(readlink "$prefix/bin/velquarin-launcher")"
   expect_eq "Exec program" "$prefix/lib/velquarin/launcher/velquarin-launcher" "$program"
   desktop-file-validate "$entry" || fail "desktop-file-validate: $entry"
+  expect_manual_names_installed_files
   grep -qxF "MimeType=x-scheme-handler/velquarin-local;" "$entry" || fail "the entry claims no scheme"
   grep -qxF "NoDisplay=true" "$entry" || fail "the entry is shown in menus"
   local linked
@@ -216,7 +231,7 @@ case_installed_links() {
 # The installed entry as the scheme's handler: xdg-open on a link starts the projector. Without a
 # desktop environment xdg-open runs the first word of Exec itself, so the path must be plain; with
 # one (GNOME here: gio open) the entry's quoting is read, and a prefix with a space, a dollar sign
-# and a quote works.
+# and a quote works; the manual page names that prefix as it is.
 case_xdg_open() {
   export XDG_CONFIG_HOME="$HOME/.config"
   local desktop plain="$HOME/.local" special
@@ -225,6 +240,7 @@ case_xdg_open() {
     local where="$plain"
     [[ "$desktop" == GNOME ]] && where="$special"
     install_launcher "$where"
+    [[ "$desktop" == GNOME ]] && expect_manual_names_installed_files
     add_recording_projector "$projector"
     # What the package's trigger (or the README's step for cmake --install) does.
     update-desktop-database "$where/share/applications" || fail "update-desktop-database failed"
@@ -542,7 +558,7 @@ if [[ $# -ne 1 ]] || ! declare -F "case_$1" >/dev/null; then
   echo "usage: $0 CASE; cases: $(declare -F | sed -n 's/^declare -f case_//p' | paste -sd ' ')" >&2
   exit 2
 fi
-for tool in cmake script desktop-file-validate update-desktop-database xdg-open ldd; do
+for tool in cmake script desktop-file-validate update-desktop-database xdg-open ldd man; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
 [[ -n "${DESKTOP_SANDBOX:-}" && -x "${VELQUARIN_E2E_PROJECTOR:-}" ]] || {

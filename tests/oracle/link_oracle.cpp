@@ -13,6 +13,7 @@
 #include "uriparser_support.hpp"
 #include "validation/launch_link_on_path.hpp"
 #include "validation/service_domain.hpp"
+#include "verdict_log.hpp"
 
 namespace velquarin::oracle {
 namespace {
@@ -381,6 +382,7 @@ std::optional<std::string> findFault(std::string_view link, const LaunchVerdict&
 
 std::optional<std::string> checkLaunchLink(std::string_view link) {
   const LaunchVerdict first = validateLaunchLink(link);
+  testing::logVerdict(link, first);
   const LaunchVerdict again = validateLaunchLink(link);
   if (first.accepted != again.accepted || first.target != again.target ||
       first.refusedBy != again.refusedBy) {

@@ -6,13 +6,15 @@
 
 #include "validation/launch_link_on_path.hpp"
 #include "validation/scan_path.hpp"
+#include "verdict_log.hpp"
 
 namespace velquarin::testing {
 
 // The verdict on a link, the rule it names included, held to be the same with every scan path
-// forced as with the one the launcher picks.
+// forced as with the one the launcher picks (and logged for the WebAssembly build's agreement).
 inline LaunchVerdict validateOnEveryPath(std::string_view link) {
   LaunchVerdict verdict = validateLaunchLink(link);
+  logVerdict(link, verdict);
   for (const ScanPath path : availableScanPaths()) {
     const LaunchVerdict forced = validateLaunchLink(link, path);
     const auto shown = [&] { return ::testing::PrintToString(link.substr(0, 160)); };
