@@ -1,16 +1,50 @@
 #include "app/launch_rules.hpp"
 
+#include <array>
+
 #include "app/launch_arguments.hpp"
 
 namespace velquarin {
 
+namespace {
+
+constexpr std::array kEveryOption = {
+    LauncherOption::help,
+    LauncherOption::version,
+    LauncherOption::chooseProjector,
+    LauncherOption::forgetProjector,
+    LauncherOption::checkLink,
+    LauncherOption::status,
+};
+
+// The bundle's own behaviour stays as it is; only a terminal gets what prints.
+constexpr std::array kPrintingOptions = {
+    LauncherOption::help,
+    LauncherOption::version,
+    LauncherOption::checkLink,
+    LauncherOption::status,
+};
+
+}  // namespace
+
 const LaunchRules kAppKitLaunchRules = {.linkArgument = &launchLinkArgument,
-                                        .waitsForLinkEvents = true};
+                                        .waitsForLinkEvents = true,
+                                        .options = {},
+                                        .logsRefusals = false};
+
+const LaunchRules kAppKitTerminalLaunchRules = {.linkArgument = &launchLinkArgument,
+                                                .waitsForLinkEvents = true,
+                                                .options = kPrintingOptions,
+                                                .logsRefusals = false};
 
 const LaunchRules kLinuxLaunchRules = {.linkArgument = &launchLinkArgument,
-                                       .waitsForLinkEvents = false};
+                                       .waitsForLinkEvents = false,
+                                       .options = kEveryOption,
+                                       .logsRefusals = true};
 
 const LaunchRules kWindowsLaunchRules = {.linkArgument = &soleLinkArgument,
-                                         .waitsForLinkEvents = false};
+                                         .waitsForLinkEvents = false,
+                                         .options = kEveryOption,
+                                         .logsRefusals = true};
 
 }  // namespace velquarin

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "app/launcher_options.hpp"
 
 namespace velquarin {
 
@@ -14,10 +17,18 @@ struct LaunchRules {
   // Without a link on the command line the launcher waits this long for one from the system, or,
   // where none can come, ends at once.
   bool waitsForLinkEvents = false;
+  // The options taken as the one argument (with its link, for --check-link), in the order the
+  // help lists them; none where options are not taken.
+  std::span<const LauncherOption> options;
+  // Whether each refused link adds a line to the launcher's log.
+  bool logsRefusals = false;
 };
 
 // macOS: links come on the command line or as URL events, after the system's launch-time switches.
 extern const LaunchRules kAppKitLaunchRules;
+
+// macOS, started from a terminal: the same, and the options that only print.
+extern const LaunchRules kAppKitTerminalLaunchRules;
 
 // Linux: the desktop entry's %u, on the command line only.
 extern const LaunchRules kLinuxLaunchRules;

@@ -42,12 +42,17 @@ void LauncherDelegate::applicationOpenURLs(const std::vector<std::string>& urls)
 void LauncherDelegate::openGame(const std::string& link) {
   const LaunchVerdict verdict = validateLaunchLink(link);
   if (!verdict.accepted) {
+    // Silent on screen, so that a page cannot raise boxes; the log says which rule, never the
+    // link, which may carry whatever a page put in it.
+    if (rules_.logsRefusals) {
+      platform_.appendLauncherLog("link recusado: " + std::string(linkRuleName(verdict.refusedBy)));
+    }
     platform_.terminate();
     return;
   }
   // Set before the search: the idle check may run while the picker waits for the user.
   setDidLaunchGame(true);
-  const std::optional<std::string> projector = locateProjector(platform_, profile_);
+  const std::optional<LocatedProjector> projector = locateProjector(platform_, profile_);
   startProjector(platform_, profile_, projector, verdict.target);
 }
 

@@ -76,13 +76,89 @@ struct ProcessRun {
   // NTSTATUS such as 0xC0000135 among them) on Windows.
   std::uint32_t status = 0;
   std::string launchError;
+  // Why it never started, where the platform can tell; the shared code words it.
+  enum class StartProblem {
+    unknown,
+    programMissing,      // nothing at the path
+    interpreterMissing,  // the program is there, but the loader or interpreter it names is not
+    notAProgram,         // the system does not take the file for a program it can run
+    accessDenied,        // no execute permission, or a folder that allows no programs
+    badLibrary,          // a library the program needs is damaged
+    fileBusy,            // the file is being written
+    outOfMemory,
+    elevationRequired,  // Windows: the program asks to run as administrator
+  };
+  StartProblem startProblem = StartProblem::unknown;
   // The end of what the process wrote on its standard error while it was watched, byte for byte:
   // at most kProcessErrorTailBytes, so that a flood costs no more memory than a line. Empty where
   // the platform does not read it.
   std::string standardError;
+  // Where everything the program writes is kept, as the user would find it; empty when nowhere.
+  std::string outputLog;
 };
 
 inline constexpr std::size_t kProcessErrorTailBytes = 8192;
+
+// --- Settings, files and folders --------------------------------------------------------------
+
+// How a change to the settings went. The shared code tells the user why, in Portuguese.
+struct SettingsWrite {
+  enum class Result {
+    saved,
+    noPlace,            // the platform found nowhere to keep settings (no home folder)
+    folderNotWritable,  // the folder could not be made, or a file could not be written in it
+    notAFile,           // something that is not a file stands where the settings go
+    unreadable,         // a settings file is there that could not be read; it is kept as it is
+    tooLargeToRewrite,  // a rewrite could not keep the file's other lines; nothing was changed
+    danglingLink,       // the settings file is a symbolic link to nothing
+    diskFull,
+    failed,  // any other failure of the system
+  };
+  Result result = Result::saved;
+  // The file, folder or key concerned, as the user would find it (the home folder as "~").
+  std::string place;
+
+  bool saved() const { return result == Result::saved; }
+};
+
+// The user's own folders, where the platform has them.
+enum class UserFolder {
+  home,
+  data,  // Linux: $XDG_DATA_HOME, ~/.local/share by default
+};
+
+// One entry of an archive, as its header gives it.
+struct ArchiveEntry {
+  enum class Type { regularFile, directory, link, other };
+  std::string path;  // as written in the archive
+  Type type = Type::other;
+  std::uint64_t size = 0;  // of a regular file's contents
+};
+
+// The entries of an archive, in their order.
+struct ArchiveListing {
+  enum class Status {
+    listed,
+    truncated,      // more entries than are listed; the archive is no projector's
+    unreadable,     // not an archive of a kind the platform reads, or damaged
+    readerMissing,  // the platform has no archive reader installed
+  };
+  Status status = Status::unreadable;
+  std::vector<ArchiveEntry> entries;
+};
+
+// What --status reports of the platform.
+struct PlatformStatus {
+  // Where the remembered projector is kept, and where started projectors' output goes, as the
+  // user would find them; empty where there is none.
+  std::string settingsPlace;
+  std::string projectorLogPlace;
+  std::string launcherLogPlace;
+  // What the system opens velquarin-local links with, as the system names it; empty when it
+  // names nothing or cannot tell.
+  std::string linkHandler;
+  bool linkHandlerIsThisLauncher = false;
+};
 
 // -------------------------------------------------------------------------------------------------
 
@@ -111,7 +187,9 @@ class PlatformServices {
   // The application's own per-user settings.
   virtual std::optional<std::string> stringForKey(const std::string& key) = 0;
   // Durable by the time the application ends, without a separate flush.
-  virtual void setStringForKey(const std::string& value, const std::string& key) = 0;
+  virtual SettingsWrite setStringForKey(const std::string& value, const std::string& key) = 0;
+  // Removes the key's value and keeps every other one; saved when there was none.
+  virtual SettingsWrite removeValueForKey(const std::string& key) = 0;
 
   // The running application bundle; where there are no bundles, the running executable.
   virtual std::string bundlePath() = 0;
@@ -120,6 +198,21 @@ class PlatformServices {
   virtual FileKind fileKindAtPath(const std::string& path) = 0;
   // Lets the file's owner run it, changing nothing else; false when that could not be done.
   virtual bool makeExecutableForOwner(const std::string& path) = 0;
+  // At most `most` bytes from the start of a regular file, symbolic links followed; none when it
+  // cannot be read.
+  virtual std::optional<std::string> readFileStart(const std::string& path, std::size_t most) = 0;
+  // An absolute path; empty where the platform has no such folder or cannot find it.
+  virtual std::string userFolderPath(UserFolder folder) = 0;
+
+  // The entries of an archive; a reader may be loaded only now.
+  virtual ArchiveListing listArchive(const std::string& path) = 0;
+  // Writes the contents of the listing's entry `index`, which must still be a regular file at
+  // `entryPath` of at most `mostBytes`, to `destination`: a program for the user (0755 where there
+  // are modes) in folders of the user's own, written under a temporary name beside it, flushed to
+  // disk and renamed over whatever was there. False when it could not be done.
+  virtual bool extractArchiveEntry(const std::string& archive, std::size_t index,
+                                   const std::string& entryPath, const std::string& destination,
+                                   std::uint64_t mostBytes) = 0;
 
   // A new modal picker for each call.
   virtual OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) = 0;
@@ -127,6 +220,13 @@ class PlatformServices {
   virtual void runAlert(const std::string& messageText, const std::string& informativeText) = 0;
   // The index of the button chosen.
   virtual std::size_t runAlertWithButtons(const AlertRequest& request) = 0;
+
+  // Text for the person who asked for it with an option: standard output where there is one,
+  // else a box.
+  virtual void showInformation(const std::string& text) = 0;
+  virtual PlatformStatus platformStatus() = 0;
+  // Adds a line, the time in front, to the launcher's own small log; never fails the caller.
+  virtual void appendLauncherLog(const std::string& event) = 0;
 
   // Starts the program with exactly these arguments, no shell, and watches it for at most `limit`.
   // Delayed calls and events are still delivered meanwhile. Its standard error is read as it

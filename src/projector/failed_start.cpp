@@ -10,7 +10,21 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// The last line holding more than blanks, without its surrounding blanks.
+}  // namespace
+
+bool didStartFail(const ProcessRun& run) {
+  switch (run.end) {
+    case ProcessRun::End::stillRunning:
+      return false;
+    case ProcessRun::End::exited:
+      return run.status != 0;
+    case ProcessRun::End::launchFailed:
+    case ProcessRun::End::signalled:
+      break;
+  }
+  return true;
+}
+
 std::optional<std::string> lastNonEmptyLine(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
@@ -25,6 +39,8 @@ std::optional<std::string> lastNonEmptyLine(std::string_view text) {
   }
   return std::nullopt;
 }
+
+namespace {
 
 std::string statusText(std::uint32_t status, ExitStatusStyle style) {
   constexpr std::uint32_t kFirstNtStatus = 0x80000000U;

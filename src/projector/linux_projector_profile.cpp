@@ -3,6 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "projector/archive_pick.hpp"
+#include "projector/failed_start.hpp"
+#include "projector/linux_program.hpp"
+#include "projector/linux_start_failure.hpp"
+#include "projector/path_components.hpp"
+#include "projector/projector_location.hpp"
 #include "projector/projector_profile.hpp"
 #include "projector/projector_watch.hpp"
 
@@ -11,8 +17,106 @@ namespace velquarin {
 namespace {
 
 constexpr std::array<std::string_view, 1> kBundled = {"player/flashplayer"};
+// Where a user without root puts one; the first is where a picked archive's projector goes.
+constexpr std::array<UserPlace, 2> kUserPlaces = {{
+    {.folder = UserFolder::data, .relative = "velquarin/player/flashplayer"},
+    {.folder = UserFolder::home, .relative = ".local/bin/flashplayer"},
+}};
 constexpr std::array<std::string_view, 2> kSystem = {"/usr/local/bin/flashplayer",
                                                      "/usr/bin/flashplayer"};
+
+constexpr std::string_view kProjectorName = "flashplayer";
+// Where an ELF's program headers and interpreter lie, and a tar's magic.
+constexpr std::size_t kStartBytes = 4096;
+constexpr const char* kOwnImage = "/proc/self/exe";
+
+LinuxProgramCheck checkFile(PlatformServices& platform, std::string_view start) {
+  const std::string own = platform.readFileStart(kOwnImage, kStartBytes).value_or("");
+  return checkLinuxProgram(
+      start, own, [&platform](const std::string& path) { return platform.fileExistsAtPath(path); });
+}
+
+bool isStartableFile(PlatformServices& platform, const std::string& path) {
+  if (!platform.fileExistsAtPath(path)) return false;
+  const std::optional<std::string> start = platform.readFileStart(path, kStartBytes);
+  // A program this user may run but not read cannot be looked into; starting it will tell.
+  if (!start) return platform.fileKindAtPath(path) == FileKind::executableFile;
+  return checkFile(platform, *start).kind == LinuxProgramCheck::Kind::program;
+}
+
+PickExamination refusal(std::string whatItIs, std::string whatToDo) {
+  return {.outcome = PickExamination::Outcome::refused,
+          .path = {},
+          .whatItIs = std::move(whatItIs),
+          .whatToDo = std::move(whatToDo)};
+}
+
+PickExamination describeRefusal(const LinuxProgramCheck& check) {
+  using Kind = LinuxProgramCheck::Kind;
+  switch (check.kind) {
+    case Kind::program:
+    case Kind::tarArchive:
+      break;
+    case Kind::windowsProgram:
+      return refusal("Este é um programa para Windows.",
+                     "No Linux, escolha o Flash Player Projector para Linux: o arquivo "
+                     "flashplayer, que vem em flash_player_sa_linux.x86_64.tar.gz.");
+    case Kind::otherMachine:
+      return refusal(check.fileMachine.empty()
+                         ? "Este programa foi feito para outro tipo de processador."
+                         : "Este programa foi feito para outro tipo de processador (" +
+                               check.fileMachine + ").",
+                     check.ownMachine.empty()
+                         ? "Escolha o Flash Player Projector feito para este computador."
+                         : "Escolha o Flash Player Projector feito para este computador (" +
+                               check.ownMachine + ").");
+    case Kind::needs32BitSupport:
+      return refusal(
+          "Este é um programa de 32 bits, e este sistema não tem o suporte a programas "
+          "de 32 bits instalado.",
+          "Escolha o Flash Player Projector de 64 bits, ou instale o suporte a "
+          "programas de 32 bits do sistema.");
+    case Kind::flashMovie:
+      return refusal("Este é o arquivo do jogo, não o Flash Player.",
+                     "Escolha o programa Flash Player Projector, que abre o jogo.");
+    case Kind::otherArchive:
+      return refusal("Este arquivo está compactado.",
+                     "Extraia-o e escolha o Flash Player de dentro.");
+    case Kind::notAProgram:
+      break;
+  }
+  return refusal("Este arquivo não é um programa.",
+                 "Escolha o Flash Player Projector: o arquivo flashplayer.");
+}
+
+std::string archiveAdvice(ArchiveProjector::Finding finding) {
+  using Finding = ArchiveProjector::Finding;
+  switch (finding) {
+    case Finding::found:
+      break;
+    case Finding::none:
+      return "Ele não contém o Flash Player (um arquivo chamado flashplayer). Escolha o Flash "
+             "Player Projector para Linux.";
+    case Finding::several:
+      return "Ele contém mais de um arquivo chamado flashplayer. Extraia-o e escolha o Flash "
+             "Player de dentro.";
+    case Finding::notAFile:
+      return "O flashplayer dentro dele não é um arquivo comum. Extraia-o e escolha o Flash "
+             "Player de dentro.";
+    case Finding::tooLarge:
+      return "Ele é grande demais para conter só o Flash Player. Extraia-o e escolha o Flash "
+             "Player de dentro.";
+    case Finding::unsafePath:
+      return "Ele tem caminhos que sairiam da pasta onde seria extraído, por isso não será "
+             "usado. Escolha outra cópia do Flash Player Projector.";
+    case Finding::readerMissing:
+      return "Não foi possível abri-lo aqui: extraia o arquivo e escolha o flashplayer de "
+             "dentro.";
+    case Finding::unreadable:
+      break;
+  }
+  return "Extraia-o e escolha o Flash Player de dentro.";
+}
 
 // A browser saves a download without the execute bit; the user who picked it may grant it.
 bool userLetsItRun(PlatformServices& platform, const std::string& path) {
@@ -28,24 +132,113 @@ bool userLetsItRun(PlatformServices& platform, const std::string& path) {
   return platform.runAlertWithButtons(question) == kAllow && platform.makeExecutableForOwner(path);
 }
 
-bool isRunnableFile(PlatformServices& platform, const std::string& path) {
+bool userWantsExtraction(PlatformServices& platform, const std::string& folder) {
+  constexpr std::size_t kExtract = 0;
+  constexpr std::size_t kCancel = 1;
+  const AlertRequest offer{
+      .messageText = "Este arquivo compactado contém o Flash Player.",
+      .informativeText = "Ele pode ser extraído para " + folder + " e usado a partir de lá.",
+      .buttons = {"Extrair e usar", "Cancelar"},
+      .defaultButton = kExtract,
+      .cancelButton = kCancel,
+  };
+  return platform.runAlertWithButtons(offer) == kExtract;
+}
+
+// A program that passed the check; it may still need the execute bit.
+PickExamination acceptProgram(PlatformServices& platform, const std::string& path) {
   switch (platform.fileKindAtPath(path)) {
     case FileKind::executableFile:
-      return true;
+      return {.outcome = PickExamination::Outcome::usable,
+              .path = path,
+              .whatItIs = {},
+              .whatToDo = {}};
     case FileKind::regularFile:
-      return userLetsItRun(platform, path);
+      if (userLetsItRun(platform, path)) {
+        return {.outcome = PickExamination::Outcome::usable,
+                .path = path,
+                .whatItIs = {},
+                .whatToDo = {}};
+      }
+      break;
     case FileKind::missing:
     case FileKind::directory:
     case FileKind::other:
       break;
   }
-  return false;
+  return {};
+}
+
+PickExamination examineFile(PlatformServices& platform, const std::string& path) {
+  const std::optional<std::string> start = platform.readFileStart(path, kStartBytes);
+  if (!start) {
+    return refusal("Este arquivo não pôde ser lido.",
+                   "Verifique se ele ainda existe e se você pode abri-lo, ou escolha outro.");
+  }
+  const LinuxProgramCheck check = checkFile(platform, *start);
+  if (check.kind != LinuxProgramCheck::Kind::program) return describeRefusal(check);
+  return acceptProgram(platform, path);
+}
+
+// A tar (compressed or not) that holds one flashplayer: extracted into the user's data folder on
+// the user's word, and that copy is the pick.
+PickExamination examineArchive(PlatformServices& platform, const std::string& path) {
+  const ArchiveListing listing = platform.listArchive(path);
+  const ArchiveProjector found = findProjectorInArchive(listing, kProjectorName);
+  if (found.finding != ArchiveProjector::Finding::found) {
+    return refusal("Este arquivo está compactado.", archiveAdvice(found.finding));
+  }
+  const UserPlace& place = kUserPlaces.front();
+  const std::string dataFolder = platform.userFolderPath(place.folder);
+  const std::string destination =
+      dataFolder.empty() ? std::string() : appendPathComponent(dataFolder, place.relative);
+  const std::string folderForUser = pathForUser(platform, deleteLastPathComponent(destination));
+  if (!userWantsExtraction(platform, folderForUser)) return {};
+  if (destination.empty() ||
+      !platform.extractArchiveEntry(path, found.index, std::string(found.path), destination,
+                                    kMostArchiveBytes)) {
+    return refusal("O Flash Player não pôde ser extraído.",
+                   "Verifique se há espaço livre em " +
+                       (folderForUser.empty() ? std::string("sua pasta pessoal") : folderForUser) +
+                       ", ou extraia o arquivo e escolha o flashplayer de dentro.");
+  }
+  // What was inside is judged like any pick; it may be a program for another machine.
+  return examineFile(platform, destination);
+}
+
+PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& /*profile*/,
+                            const std::string& path) {
+  switch (platform.fileKindAtPath(path)) {
+    case FileKind::regularFile:
+    case FileKind::executableFile:
+      break;
+    case FileKind::missing:
+    case FileKind::directory:
+    case FileKind::other:
+      return {};
+  }
+  const std::optional<std::string> start = platform.readFileStart(path, kStartBytes);
+  if (start && checkFile(platform, *start).kind == LinuxProgramCheck::Kind::tarArchive) {
+    return examineArchive(platform, path);
+  }
+  return examineFile(platform, path);
+}
+
+LinuxDistribution thisDistribution(PlatformServices& platform) {
+  constexpr std::size_t kMostOsRelease = 16384;
+  for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+    if (const std::optional<std::string> text = platform.readFileStart(path, kMostOsRelease)) {
+      return identifyDistribution(*text);
+    }
+  }
+  return LinuxDistribution::unknown;
 }
 
 std::optional<std::string> startDirectly(PlatformServices& platform, const std::string& projector,
                                          const std::string& target) {
-  return startAndWatchProjector(platform, projector, target, PathStyle::posix,
-                                ExitStatusStyle::posix);
+  const ProcessRun run = watchProjector(platform, projector, target);
+  if (!didStartFail(run)) return std::nullopt;
+  return describeLinuxFailedStart(run, lastPathComponent(projector), thisDistribution(platform));
 }
 
 }  // namespace
@@ -53,14 +246,18 @@ std::optional<std::string> startDirectly(PlatformServices& platform, const std::
 const ProjectorProfile kLinuxProjectorProfile = {
     .pathStyle = PathStyle::posix,
     .bundledProjectors = kBundled,
+    .userProjectors = kUserPlaces,
     .systemProjectors = kSystem,
     .pickerChoosesDirectories = false,
     .pickerFileType = "",
     .pickerFileTypesName = "",
     .pickerStartsInDownloadsFolder = true,
-    .isUsablePick = &isRunnableFile,
+    .isStartable = &isStartableFile,
+    .examinePick = &examinePick,
     .start = &startDirectly,
     .offersAnotherPick = true,
+    .remembersPickAfterStart = true,
+    .notFoundOffersPick = true,
 };
 
 }  // namespace velquarin

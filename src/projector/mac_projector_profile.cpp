@@ -18,8 +18,18 @@ constexpr std::array<std::string_view, 1> kBundled = {"player/Flash Player.app"}
 constexpr std::array<std::string_view, 2> kSystem = {"/Applications/Flash Player.app",
                                                      "/Applications/Adobe Flash Player.app"};
 
-bool isApplicationBundle(PlatformServices& platform, const std::string& path) {
-  return hasPathExtension(path, "app") && platform.fileExistsAtPath(path);
+// A candidate that exists is used, whatever it names: the user chose it.
+bool exists(PlatformServices& platform, const std::string& path) {
+  return platform.fileExistsAtPath(path);
+}
+
+PickExamination examineBundle(PlatformServices& platform, const ProjectorProfile& /*profile*/,
+                              const std::string& path) {
+  if (hasPathExtension(path, "app") && platform.fileExistsAtPath(path)) {
+    return {
+        .outcome = PickExamination::Outcome::usable, .path = path, .whatItIs = {}, .whatToDo = {}};
+  }
+  return {};
 }
 
 // Launch Services answers within a few seconds, even for a projector that it then refuses; a tool
@@ -44,14 +54,18 @@ std::optional<std::string> startThroughOpenTool(PlatformServices& platform,
 const ProjectorProfile kMacProjectorProfile = {
     .pathStyle = PathStyle::posix,
     .bundledProjectors = kBundled,
+    .userProjectors = {},
     .systemProjectors = kSystem,
     .pickerChoosesDirectories = true,
     .pickerFileType = "app",
     .pickerFileTypesName = "",
     .pickerStartsInDownloadsFolder = false,
-    .isUsablePick = &isApplicationBundle,
+    .isStartable = &exists,
+    .examinePick = &examineBundle,
     .start = &startThroughOpenTool,
     .offersAnotherPick = false,
+    .remembersPickAfterStart = false,
+    .notFoundOffersPick = false,
 };
 
 }  // namespace velquarin

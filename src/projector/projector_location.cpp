@@ -13,36 +13,31 @@ constexpr std::string_view kPickerMessage =
     "O Sorvanta não distribui o Flash. Selecione a cópia do Projector que você já possui.";
 constexpr long kPickerConfirmed = 1;
 
+// The launcher ships as R/F/Launcher next to an optional R/player folder.
+std::string baseDirectory(PlatformServices& platform, PathStyle style) {
+  return deleteLastPathComponent(deleteLastPathComponent(platform.bundlePath(), style), style);
+}
+
 std::vector<std::string> projectorCandidates(PlatformServices& platform,
                                              const ProjectorProfile& profile) {
   std::vector<std::string> candidates;
   candidates.push_back(platform.stringForKey(std::string(kProjectorPathKey)).value_or(""));
-  // The launcher ships as R/F/Launcher next to an optional R/player folder.
   const PathStyle style = profile.pathStyle;
-  const std::string baseDirectory =
-      deleteLastPathComponent(deleteLastPathComponent(platform.bundlePath(), style), style);
+  const std::string base = baseDirectory(platform, style);
   for (const std::string_view bundled : profile.bundledProjectors) {
-    candidates.push_back(appendPathComponent(baseDirectory, bundled, style));
+    candidates.push_back(appendPathComponent(base, bundled, style));
+  }
+  for (const UserPlace& place : profile.userProjectors) {
+    const std::string folder = platform.userFolderPath(place.folder);
+    // Without the folder the place is nowhere, not relative to wherever the launcher runs.
+    if (!folder.empty()) candidates.push_back(appendPathComponent(folder, place.relative, style));
   }
   candidates.insert(candidates.end(), profile.systemProjectors.begin(),
                     profile.systemProjectors.end());
   return candidates;
 }
 
-}  // namespace
-
-std::optional<std::string> locateProjector(PlatformServices& platform,
-                                           const ProjectorProfile& profile) {
-  for (std::string& candidate : projectorCandidates(platform, profile)) {
-    // Whatever the remembered path names is used: the user chose it.
-    if (!candidate.empty() && platform.fileExistsAtPath(candidate)) {
-      return std::move(candidate);
-    }
-  }
-  return askUserForProjector(platform, profile);
-}
-
-ProjectorPick pickProjector(PlatformServices& platform, const ProjectorProfile& profile) {
+OpenPanelRequest pickerRequest(const ProjectorProfile& profile) {
   OpenPanelRequest request;
   request.title = kPickerTitle;
   request.message = kPickerMessage;
@@ -54,25 +49,85 @@ ProjectorPick pickProjector(PlatformServices& platform, const ProjectorProfile& 
     request.fileTypesName = profile.pickerFileTypesName;
   }
   request.startsInDownloadsFolder = profile.pickerStartsInDownloadsFolder;
-
-  // Some panels keep a selection after Cancel, so the paths count only on confirmation.
-  OpenPanelResponse response = platform.runOpenPanel(request);
-  if (response.result != kPickerConfirmed || response.paths.empty()) {
-    return {};
-  }
-  std::string picked = std::move(response.paths.front());
-  if (!profile.isUsablePick(platform, picked)) {
-    return {.outcome = ProjectorPick::Outcome::unusable, .path = {}};
-  }
-  platform.setStringForKey(picked, std::string(kProjectorPathKey));
-  return {.outcome = ProjectorPick::Outcome::picked, .path = std::move(picked)};
+  return request;
 }
 
-std::optional<std::string> askUserForProjector(PlatformServices& platform,
-                                               const ProjectorProfile& profile) {
+// After a refused pick: true to pick again.
+bool userPicksAgain(PlatformServices& platform, const PickExamination& refusal) {
+  constexpr std::size_t kChooseAnother = 0;
+  constexpr std::size_t kCancel = 1;
+  const AlertRequest box{
+      .messageText = refusal.whatItIs,
+      .informativeText = refusal.whatToDo,
+      .buttons = {"Escolher outro…", "Cancelar"},
+      .defaultButton = kChooseAnother,
+      .cancelButton = kCancel,
+  };
+  return platform.runAlertWithButtons(box) == kChooseAnother;
+}
+
+}  // namespace
+
+std::optional<std::string> findProjector(PlatformServices& platform,
+                                         const ProjectorProfile& profile) {
+  for (std::string& candidate : projectorCandidates(platform, profile)) {
+    if (!candidate.empty() && profile.isStartable(platform, candidate)) {
+      return std::move(candidate);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<LocatedProjector> locateProjector(PlatformServices& platform,
+                                                const ProjectorProfile& profile) {
+  if (std::optional<std::string> found = findProjector(platform, profile)) {
+    return LocatedProjector{.path = std::move(*found), .picked = false};
+  }
   ProjectorPick pick = pickProjector(platform, profile);
   if (pick.outcome != ProjectorPick::Outcome::picked) return std::nullopt;
-  return std::move(pick.path);
+  return LocatedProjector{.path = std::move(pick.path), .picked = true};
+}
+
+std::string firstBundledPlace(PlatformServices& platform, const ProjectorProfile& profile) {
+  if (profile.bundledProjectors.empty()) return {};
+  const std::string place =
+      appendPathComponent(baseDirectory(platform, profile.pathStyle),
+                          profile.bundledProjectors.front(), profile.pathStyle);
+  return pathForUser(platform, place);
+}
+
+ProjectorPick pickProjector(PlatformServices& platform, const ProjectorProfile& profile) {
+  const OpenPanelRequest request = pickerRequest(profile);
+  for (;;) {
+    // Some panels keep a selection after Cancel, so the paths count only on confirmation.
+    OpenPanelResponse response = platform.runOpenPanel(request);
+    if (response.result != kPickerConfirmed || response.paths.empty()) return {};
+    PickExamination examined = profile.examinePick(platform, profile, response.paths.front());
+    switch (examined.outcome) {
+      case PickExamination::Outcome::usable:
+        if (!profile.remembersPickAfterStart) {
+          // The next run starts it; this one goes on whether or not it could be kept.
+          (void)platform.setStringForKey(examined.path, std::string(kProjectorPathKey));
+        }
+        return {.outcome = ProjectorPick::Outcome::picked, .path = std::move(examined.path)};
+      case PickExamination::Outcome::refused:
+        if (!userPicksAgain(platform, examined)) return {};
+        continue;
+      case PickExamination::Outcome::declined:
+        return {.outcome = ProjectorPick::Outcome::unusable, .path = {}};
+    }
+  }
+}
+
+std::string pathForUser(PlatformServices& platform, const std::string& path) {
+  std::string home = platform.userFolderPath(UserFolder::home);
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  if (home.size() <= 1 || !path.starts_with(home)) return path;
+  if (path.size() == home.size()) return "~";
+  if (path[home.size()] != '/') return path;
+  std::string forUser = "~";
+  forUser.append(path, home.size());
+  return forUser;
 }
 
 }  // namespace velquarin

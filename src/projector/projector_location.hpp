@@ -12,10 +12,25 @@ namespace velquarin {
 // The user-defaults key of the projector the user picked.
 inline constexpr std::string_view kProjectorPathKey = "FlashProjectorPath";
 
-// The first of the profile's candidates that exists, or the user's pick when none does; none when
-// the user does not pick a usable one.
-std::optional<std::string> locateProjector(PlatformServices& platform,
-                                           const ProjectorProfile& profile);
+// A projector to start, and whether the user has just picked it (so that it is still to be
+// remembered, where the profile remembers a pick only once it has started).
+struct LocatedProjector {
+  std::string path;
+  bool picked = false;
+};
+
+// The first of the profile's candidates that may be started, or the user's pick when there is
+// none; none when the user does not pick a usable one.
+std::optional<LocatedProjector> locateProjector(PlatformServices& platform,
+                                                const ProjectorProfile& profile);
+
+// The first candidate that may be started, without asking the user.
+std::optional<std::string> findProjector(PlatformServices& platform,
+                                         const ProjectorProfile& profile);
+
+// Where the profile's first bundled projector goes on this machine, for the user to read; empty
+// when it has none.
+std::string firstBundledPlace(PlatformServices& platform, const ProjectorProfile& profile);
 
 // How a turn of the picker ended.
 struct ProjectorPick {
@@ -24,11 +39,12 @@ struct ProjectorPick {
   std::string path;  // the pick, when picked
 };
 
-// Asks the user for a projector and remembers a pick the profile can use for the next run.
+// Asks the user for a projector until a pick can be used, the user gives up, or declines a
+// question about it. A refused pick is explained in a box that leads back to the picker. Where
+// the profile remembers a pick at once, a usable one is remembered for the next run.
 ProjectorPick pickProjector(PlatformServices& platform, const ProjectorProfile& profile);
 
-// The same, for callers that treat a cancelled picker and an unusable pick alike.
-std::optional<std::string> askUserForProjector(PlatformServices& platform,
-                                               const ProjectorProfile& profile);
+// A path written for the user: the home folder as "~".
+std::string pathForUser(PlatformServices& platform, const std::string& path);
 
 }  // namespace velquarin

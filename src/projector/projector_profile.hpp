@@ -10,6 +10,25 @@
 
 namespace velquarin {
 
+// A place under one of the user's own folders.
+struct UserPlace {
+  UserFolder folder = UserFolder::home;
+  std::string_view relative;
+};
+
+// How a file the user picked was judged.
+struct PickExamination {
+  enum class Outcome {
+    usable,    // `path` may be started: the pick itself, or what was extracted from it
+    refused,   // the user is told what it is and what to do, and may pick another
+    declined,  // the user said no to a question about it
+  };
+  Outcome outcome = Outcome::declined;
+  std::string path;
+  std::string whatItIs;  // a refusal's box: its message
+  std::string whatToDo;  // and its informative text
+};
+
 // What differs between the platforms the launcher ships for: where a projector is looked for,
 // what the picker offers and accepts, and how a projector is started. Chosen when building.
 struct ProjectorProfile {
@@ -17,7 +36,9 @@ struct ProjectorProfile {
   // Joined to the base directory, R for a launcher at R/F/Name (a bundle or an executable), and
   // tried in this order after the remembered projector.
   std::span<const std::string_view> bundledProjectors;
-  // Tried after the bundled ones, in this order.
+  // Tried after the bundled ones, in this order: where a user without rights elsewhere puts one.
+  std::span<const UserPlace> userProjectors;
+  // Tried after those, in this order.
   std::span<const std::string_view> systemProjectors;
 
   bool pickerChoosesDirectories = false;
@@ -26,8 +47,12 @@ struct ProjectorProfile {
   std::string_view pickerFileTypesName;
   // Otherwise the picker opens where the platform puts it.
   bool pickerStartsInDownloadsFolder = false;
-  // Whether an existing path the user picked may become the projector. May ask the user first.
-  bool (*isUsablePick)(PlatformServices& platform, const std::string& path) = nullptr;
+  // Whether a candidate found in one of the places above (or remembered) may be started; asks
+  // nothing. One that may not is passed over like a missing one.
+  bool (*isStartable)(PlatformServices& platform, const std::string& path) = nullptr;
+  // Judges a path the user picked. May ask the user first.
+  PickExamination (*examinePick)(PlatformServices& platform, const ProjectorProfile& profile,
+                                 const std::string& path) = nullptr;
 
   // Starts the projector on the target without waiting for the game (though perhaps for the
   // program that starts it, or for the projector's first seconds); a failure the user must hear
@@ -36,6 +61,11 @@ struct ProjectorProfile {
                                       const std::string& target) = nullptr;
   // Whether a box about a projector that cannot be started lets the user pick another one.
   bool offersAnotherPick = false;
+  // Whether a pick is remembered only once its projector has started (else as soon as it is
+  // picked).
+  bool remembersPickAfterStart = false;
+  // Whether the box that says no projector was found names where one goes and offers the picker.
+  bool notFoundOffersPick = false;
 };
 
 // Application bundles started through the system's open tool.

@@ -1,6 +1,7 @@
 #include "projector/projector_start.hpp"
 
 #include "projector/projector_location.hpp"
+#include "projector/unsaved_choice.hpp"
 
 namespace velquarin {
 
@@ -10,6 +11,28 @@ constexpr const char* kNotFound = "Flash Player não encontrado";
 constexpr const char* kNotFoundAdvice =
     "Instale ou localize o Adobe Flash Player Projector e tente abrir o jogo novamente.";
 constexpr const char* kCannotOpen = "Não foi possível abrir o Flash Player";
+
+// Says that no projector was found; true when the user asks for the picker from there.
+bool userPicksAfterNotFound(PlatformServices& platform, const ProjectorProfile& profile) {
+  if (!profile.notFoundOffersPick) {
+    platform.runAlert(kNotFound, kNotFoundAdvice);
+    return false;
+  }
+  constexpr std::size_t kChoose = 0;
+  constexpr std::size_t kOk = 1;
+  std::string advice = kNotFoundAdvice;
+  if (const std::string place = firstBundledPlace(platform, profile); !place.empty()) {
+    advice += " Ele pode ficar em " + place + ", ou você pode escolher onde ele está.";
+  }
+  const AlertRequest box{
+      .messageText = kNotFound,
+      .informativeText = advice,
+      .buttons = {"Escolher…", "OK"},
+      .defaultButton = kChoose,
+      .cancelButton = kOk,
+  };
+  return platform.runAlertWithButtons(box) == kChoose;
+}
 
 // Whether the user, told why the projector did not start, asks for another one.
 bool userWantsAnotherPick(PlatformServices& platform, const std::string& failure) {
@@ -25,31 +48,47 @@ bool userWantsAnotherPick(PlatformServices& platform, const std::string& failure
   return platform.runAlertWithButtons(box) == kChooseAnother;
 }
 
+// A pick that failed is never kept: what the next run finds is what was remembered before.
+void rememberStartedPick(PlatformServices& platform, const std::string& projector) {
+  const SettingsWrite write = platform.setStringForKey(projector, std::string(kProjectorPathKey));
+  if (!write.saved()) platform.runAlert(kChoiceNotSaved, describeUnsavedChoice(write));
+}
+
 }  // namespace
 
 void startProjector(PlatformServices& platform, const ProjectorProfile& profile,
-                    const std::optional<std::string>& projector, const std::string& target) {
-  if (!projector) {
-    platform.runAlert(kNotFound, kNotFoundAdvice);
-    platform.terminate();
-    return;
-  }
-  std::string current = *projector;
-  while (const std::optional<std::string> failure = profile.start(platform, current, target)) {
+                    const std::optional<LocatedProjector>& located, const std::string& target) {
+  std::optional<LocatedProjector> current = located;
+  for (;;) {
+    if (!current) {
+      if (!userPicksAfterNotFound(platform, profile)) break;
+      ProjectorPick pick = pickProjector(platform, profile);
+      if (pick.outcome == ProjectorPick::Outcome::cancelled) break;
+      if (pick.outcome == ProjectorPick::Outcome::picked) {
+        current = LocatedProjector{.path = std::move(pick.path), .picked = true};
+      }
+      continue;
+    }
+    const std::optional<std::string> failure = profile.start(platform, current->path, target);
+    if (!failure) {
+      if (current->picked && profile.remembersPickAfterStart) {
+        rememberStartedPick(platform, current->path);
+      }
+      break;
+    }
     if (!profile.offersAnotherPick) {
       platform.runAlert(kCannotOpen, *failure);
       break;
     }
     // A remembered projector that no longer runs would fail the same way on every link, so the
-    // box is also the way out of it: another pick replaces it and starts on the same target.
+    // box is also the way out of it: another pick starts on the same target.
     if (!userWantsAnotherPick(platform, *failure)) break;
     ProjectorPick pick = pickProjector(platform, profile);
     if (pick.outcome == ProjectorPick::Outcome::cancelled) break;
-    if (pick.outcome == ProjectorPick::Outcome::unusable) {
-      platform.runAlert(kNotFound, kNotFoundAdvice);
-      break;
+    current.reset();
+    if (pick.outcome == ProjectorPick::Outcome::picked) {
+      current = LocatedProjector{.path = std::move(pick.path), .picked = true};
     }
-    current = std::move(pick.path);
   }
   platform.terminate();
 }

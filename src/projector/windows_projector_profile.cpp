@@ -3,9 +3,12 @@
 #include <string>
 #include <string_view>
 
+#include "projector/failed_start.hpp"
 #include "projector/path_components.hpp"
 #include "projector/projector_profile.hpp"
 #include "projector/projector_watch.hpp"
+#include "projector/windows_program.hpp"
+#include "projector/windows_start_failure.hpp"
 
 namespace velquarin {
 
@@ -15,16 +18,68 @@ namespace {
 constexpr std::array<std::string_view, 2> kBundled = {"player\\flashplayer.exe",
                                                       "player\\flashplayer_32_sa.exe"};
 
-bool isProgramFile(PlatformServices& platform, const std::string& path) {
-  if (!hasPathExtension(path, "exe", PathStyle::windows)) return false;
+// Where the PE headers lie in every program a linker writes.
+constexpr std::size_t kStartBytes = 4096;
+
+WindowsProgramCheck checkFile(PlatformServices& platform, const std::string& path) {
   const FileKind kind = platform.fileKindAtPath(path);
-  return kind == FileKind::regularFile || kind == FileKind::executableFile;
+  if (kind != FileKind::regularFile && kind != FileKind::executableFile) {
+    return WindowsProgramCheck::notAProgram;
+  }
+  const std::optional<std::string> start = platform.readFileStart(path, kStartBytes);
+  return checkWindowsProgram(path, start.value_or(""));
+}
+
+// A remembered value is checked like a pick: a .bat stored there would run through cmd.exe.
+bool isStartableProgram(PlatformServices& platform, const std::string& path) {
+  return checkFile(platform, path) == WindowsProgramCheck::program;
+}
+
+PickExamination refusal(std::string whatItIs, std::string whatToDo) {
+  return {.outcome = PickExamination::Outcome::refused,
+          .path = {},
+          .whatItIs = std::move(whatItIs),
+          .whatToDo = std::move(whatToDo)};
+}
+
+PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& /*profile*/,
+                            const std::string& path) {
+  switch (checkFile(platform, path)) {
+    case WindowsProgramCheck::program:
+      return {.outcome = PickExamination::Outcome::usable,
+              .path = path,
+              .whatItIs = {},
+              .whatToDo = {}};
+    case WindowsProgramCheck::refusedName:
+      return refusal("Este tipo de arquivo não pode ser usado como Flash Player.",
+                     "Escolha o programa do Flash Player Projector, um arquivo .exe como "
+                     "flashplayer_32_sa.exe.");
+    case WindowsProgramCheck::shortcut:
+      return refusal("Este arquivo é um atalho, não o programa.",
+                     "Escolha o próprio programa do Flash Player Projector, como "
+                     "flashplayer_32_sa.exe.");
+    case WindowsProgramCheck::otherMachine:
+      return refusal("Este programa foi feito para outro tipo de processador.",
+                     "Escolha o Flash Player Projector para Windows.");
+    case WindowsProgramCheck::archive:
+      return refusal("Este arquivo está compactado.",
+                     "Extraia-o e escolha o Flash Player de dentro.");
+    case WindowsProgramCheck::flashMovie:
+      return refusal("Este é o arquivo do jogo, não o Flash Player.",
+                     "Escolha o programa Flash Player Projector, que abre o jogo.");
+    case WindowsProgramCheck::otherSubsystem:
+    case WindowsProgramCheck::notAProgram:
+      break;
+  }
+  return refusal("Este arquivo não é um programa.",
+                 "Escolha o Flash Player Projector, como flashplayer_32_sa.exe.");
 }
 
 std::optional<std::string> startDirectly(PlatformServices& platform, const std::string& projector,
                                          const std::string& target) {
-  return startAndWatchProjector(platform, projector, target, PathStyle::windows,
-                                ExitStatusStyle::windows);
+  const ProcessRun run = watchProjector(platform, projector, target);
+  if (!didStartFail(run)) return std::nullopt;
+  return describeWindowsFailedStart(run, lastPathComponent(projector, PathStyle::windows));
 }
 
 }  // namespace
@@ -32,14 +87,18 @@ std::optional<std::string> startDirectly(PlatformServices& platform, const std::
 const ProjectorProfile kWindowsProjectorProfile = {
     .pathStyle = PathStyle::windows,
     .bundledProjectors = kBundled,
+    .userProjectors = {},
     .systemProjectors = {},
     .pickerChoosesDirectories = false,
     .pickerFileType = "exe",
     .pickerFileTypesName = "Programas (*.exe)",
     .pickerStartsInDownloadsFolder = true,
-    .isUsablePick = &isProgramFile,
+    .isStartable = &isStartableProgram,
+    .examinePick = &examinePick,
     .start = &startDirectly,
     .offersAnotherPick = true,
+    .remembersPickAfterStart = true,
+    .notFoundOffersPick = true,
 };
 
 }  // namespace velquarin

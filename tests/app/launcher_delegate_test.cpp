@@ -318,5 +318,30 @@ TEST_F(LauncherDelegateTest, RejectedEventLinkEndsSilently) {
   EXPECT_FALSE(delegate.didLaunchGame());
 }
 
+// A page must not be able to raise boxes, so a refused link stays silent on screen; where the
+// platform keeps a log, it names the rule, never the link.
+TEST(LaunchRules, ARefusedLinkLeavesTheRulesNameInTheLogAndNothingElse) {
+  const std::string secret =
+      "velquarin-local://launch?target=https%3A%2F%2Fevil.example%2F"
+      "spacemap%2Fpreloader.swf%3Fsid%3Dsecret";
+  for (const LaunchRules* rules : {&kLinuxLaunchRules, &kWindowsLaunchRules}) {
+    RecordingPlatform platform;
+    platform.arguments = {"/x/velquarin-launcher", secret};
+    LauncherDelegate launcher(platform, kLinuxProjectorProfile, *rules);
+
+    launcher.applicationDidFinishLaunching();
+
+    EXPECT_EQ(platform.launcherLog, std::vector<std::string>{"link recusado: target-host"});
+    EXPECT_TRUE(platform.alerts.empty());
+    EXPECT_TRUE(platform.alertsWithButtons.empty());
+    EXPECT_TRUE(platform.openPanels.empty());
+    EXPECT_EQ(platform.calls.back(), "terminate");
+  }
+  RecordingPlatform mac;
+  LauncherDelegate launcher(mac, kMacProjectorProfile, kAppKitLaunchRules);
+  launcher.applicationOpenURLs({secret});
+  EXPECT_TRUE(mac.launcherLog.empty()) << "the macOS launcher keeps no log";
+}
+
 }  // namespace
 }  // namespace velquarin

@@ -21,6 +21,9 @@ readonly NOT_RUNNABLE="O arquivo escolhido não pode ser executado."
 readonly ALLOW_QUESTION="Deseja permitir que ele seja executado como programa?"
 readonly CONF="$HOME/.config/velquarin/launcher.conf"
 readonly LOG="$HOME/.local/state/velquarin/projector.log"
+readonly LAUNCHER_LOG="$HOME/.local/state/velquarin/launcher.log"
+readonly LOG_PLACE="O registro do Flash Player está em ~/.local/state/velquarin/projector.log."
+readonly EXTRACTED="$HOME/.local/share/velquarin/player/flashplayer"
 # Libraries that have no business in the launcher while it starts a projector.
 readonly GUI_LIBRARIES='gtk|gdk|glib|gobject|gio|cairo|pango|X11|xcb|wayland|objc|gnustep'
 
@@ -65,6 +68,11 @@ install_launcher() {
   projector="$prefix/lib/velquarin/player/flashplayer"
 }
 
+# What the box that finds no projector says, for the prefix installed last.
+not_found_advice() {
+  echo "$NOT_FOUND_ADVICE Ele pode ficar em ${projector/#"$HOME"/\~}, ou você pode escolher onde ele está."
+}
+
 # The installed manual page names the installed files by their paths under $prefix, typeset so
 # that each can be copied from it as one piece.
 expect_manual_names_installed_files() {
@@ -95,7 +103,8 @@ start_installed() {
   shift
   launcher_started_ms=$(now_ms)
   VELQUARIN_PROJECTOR_RECORD="$record" VELQUARIN_PROJECTOR_FACTS="$record.facts" \
-    env "${assignments[@]}" timeout -s KILL "$RUN_LIMIT" "$program" "$@" </dev/null 2>"$record.err" &
+    env "${assignments[@]}" timeout -s KILL "$RUN_LIMIT" "$program" "$@" </dev/null \
+    >"$record.out" 2>"$record.err" &
   launcher_pid=$!
 }
 
@@ -225,7 +234,14 @@ case_installed_links() {
 
   local written
   written="$(home_files | grep -v -e '^accepted\.' -e '^rejected\.' -e '^through-bin' -e '^no-link')"
-  expect_eq "files the launcher wrote" ".local/state/velquarin/projector.log" "$written"
+  expect_eq "files the launcher wrote" \
+    ".local/state/velquarin/launcher.log"$'\n'".local/state/velquarin/projector.log" "$written"
+  # One line for each refused link: the time and the rule, never the link.
+  expect_eq "the refusals logged" \
+    "target-host target-repeated target-host link-characters link-scheme link-scheme" \
+    "$(sed -n 's/^[0-9T:+-]* link recusado: //p' "$LAUNCHER_LOG" | paste -sd ' ')"
+  expect_eq "lines in the launcher's log" 6 "$(wc -l <"$LAUNCHER_LOG")"
+  grep -q "evil\|launch?" "$LAUNCHER_LOG" && fail "a link reached the log: $(cat "$LAUNCHER_LOG")"
 }
 
 # The installed entry as the scheme's handler: xdg-open on a link starts the projector. Without a
@@ -281,7 +297,8 @@ case_failure_without_display() {
   run_installed "$HOME/record" "VELQUARIN_PROJECTOR_FAIL=flashplayer: wrong ELF class: ELFCLASS32" \
     -- "$GAME_LINK"
   expect_eq "exit status" 1 "$launcher_status"
-  expect_eq "standard error" "$CANNOT_OPEN"$'\n'"flashplayer: wrong ELF class: ELFCLASS32" \
+  expect_eq "standard error" \
+    "$CANNOT_OPEN"$'\n'"flashplayer: wrong ELF class: ELFCLASS32"$'\n\n'"$LOG_PLACE" \
     "$(cat "$HOME/record.err")"
   expect_eq "the log" "flashplayer: wrong ELF class: ELFCLASS32"$'\n'$'  \t' "$(cat "$LOG")"
   [[ -e "$CONF" ]] && fail "something was stored: $(cat "$CONF")"
@@ -291,7 +308,7 @@ case_failure_without_display() {
   rm -rf "$HOME/.local"
   run_installed "$HOME/record.none" -- "$GAME_LINK"
   expect_eq "exit status without a projector" 1 "$launcher_status"
-  expect_eq "standard error without a projector" "$NOT_FOUND"$'\n'"$NOT_FOUND_ADVICE" \
+  expect_eq "standard error without a projector" "$NOT_FOUND"$'\n'"$(not_found_advice)" \
     "$(cat "$HOME/record.none.err")"
   local written
   written="$(home_files | grep -v '^record')"
@@ -478,13 +495,29 @@ pick_typed() {
   xdotool key Return
 }
 
-# A remembered projector that fails at once: the box shows its log's last line and offers another
-# pick; the one picked (a path typed into the picker) starts on the same target and is remembered.
+# What the box says of a projector that misses GTK 2 on this machine: the package that has it, on
+# the Debian this runs on; the loader's own line elsewhere.
+missing_gtk_text() {
+  local package=""
+  # shellcheck source=/dev/null
+  (. /etc/os-release && [[ "$ID" == debian && "$VERSION_ID" == 12 ]]) && package=libgtk2.0-0
+  if [[ -n "$package" ]]; then
+    printf 'Falta a biblioteca libgtk-x11-2.0.so.0. Para instalá-la, abra um terminal e digite:\n'
+    printf 'sudo apt install %s\n\n%s' "$package" "$LOG_PLACE"
+  else
+    printf '%s\n\n%s' "$failure" "$LOG_PLACE"
+  fi
+}
+
+# A remembered projector that misses a library: the box names the package to install and offers
+# another pick; the one picked (a path typed into the picker) starts on the same target and is
+# remembered once it has started.
 case_gui_failure_and_another_pick() {
   set_up_desktop
   install_launcher "$(mktemp -d)/prefix"
   local broken="$HOME/velho/flashplayer" other="$HOME/Downloads/flash player/flashplayer"
-  local failure="velho/flashplayer: error while loading shared libraries: libgtk-x11-2.0.so.0"
+  local failure="velho/flashplayer: error while loading shared libraries: libgtk-x11-2.0.so.0: \
+cannot open shared object file: No such file or directory"
   # A projector that fails, whatever it is asked to do.
   mkdir -p "$(dirname "$broken")"
   printf '#!/bin/sh\necho "%s" >&2\nexit 127\n' "$failure" >"$broken"
@@ -497,7 +530,7 @@ case_gui_failure_and_another_pick() {
   local box
   box="$(wait_box "failure")"
   expect_eq "the log" "$failure" "$(cat "$LOG")"
-  expect_box failure "$box" "$CANNOT_OPEN" "$failure" "OK" "Escolher outro…"
+  expect_box failure "$box" "$CANNOT_OPEN" "$(missing_gtk_text)" "OK" "Escolher outro…"
   press "$box" Tab Return
   pick_typed "$other"
   wait_installed
@@ -535,8 +568,8 @@ case_gui_execute_bit_question() {
   expect_box question "$box" "$NOT_RUNNABLE" "$ALLOW_QUESTION" "Permitir" "Cancelar"
   press "$box" Escape
   box="$(wait_box "nothing found")"
-  expect_box "nothing found" "$box" "$NOT_FOUND" "$NOT_FOUND_ADVICE" "OK"
-  press "$box" Return
+  expect_box "nothing found" "$box" "$NOT_FOUND" "$(not_found_advice)" "Escolher…" "OK"
+  press "$box" Escape
   wait_installed
   expect_eq "exit status after Cancelar" 0 "$launcher_status"
   expect_eq "mode after Cancelar" 640 "$(stat -c %a "$downloaded")"
@@ -552,6 +585,121 @@ case_gui_execute_bit_question() {
   expect_eq "mode after Permitir" 740 "$(stat -c %a "$downloaded")"
   expect_projector_started "Permitir" "$HOME/record.allow" "$downloaded" "$GAME" after-ui
   expect_eq "launcher.conf" "FlashProjectorPath=$downloaded" "$(cat "$CONF")"
+}
+
+# The options, on standard output, each as the one argument: nothing is started by any of them.
+case_options() {
+  install_launcher "$(mktemp -d)/prefix"
+  add_recording_projector "$projector"
+  run_installed "$HOME/record" -- --version
+  expect_eq "--version" "Velquarin Launcher $(sed -n 's/^project(VelquarinLauncher VERSION \([0-9.]*\).*/\1/p' \
+    "$VELQUARIN_E2E_SOURCE_DIR/CMakeLists.txt")" "$(cat "$HOME/record.out")"
+  expect_eq "--version's status" 0 "$launcher_status"
+  run_installed "$HOME/record" -- --help
+  grep -q -- "--check-link LINK" "$HOME/record.out" || fail "--help: $(cat "$HOME/record.out")"
+  run_installed "$HOME/record" -- --check-link "$GAME_LINK"
+  expect_eq "--check-link, accepted" "aceito: $GAME" "$(cat "$HOME/record.out")"
+  expect_eq "--check-link's status, accepted" 0 "$launcher_status"
+  run_installed "$HOME/record" -- --check-link "${GAME_LINK/preloader/other}"
+  expect_eq "--check-link's status, refused" 1 "$launcher_status"
+  [[ "$(cat "$HOME/record.out")" == "recusado: target-path: "* ]] ||
+    fail "--check-link, refused: $(cat "$HOME/record.out")"
+  run_installed "$HOME/record" -- --nonsense
+  expect_eq "an unknown option's status" 2 "$launcher_status"
+
+  mkdir -p "$(dirname "$CONF")"
+  printf '# mine\nFlashProjectorPath=%s\nOther=1\n' "$HOME/gone/flashplayer" >"$CONF"
+  run_installed "$HOME/record" -- --status
+  local status
+  status="$(cat "$HOME/record.out")"
+  for line in "Programa: $program" \
+    "Flash Player lembrado: ~/gone/flashplayer (não passa na verificação)" \
+    "Flash Player que será usado: $projector" \
+    "Configurações: ~/.config/velquarin/launcher.conf" \
+    "Registro do Flash Player: ~/.local/state/velquarin/projector.log"; do
+    grep -qxF -- "$line" <<<"$status" || fail "--status lacks [$line]: $status"
+  done
+  run_installed "$HOME/record" -- --forget-projector
+  expect_eq "--forget-projector's status" 0 "$launcher_status"
+  expect_eq "launcher.conf after --forget-projector" "# mine"$'\n'"Other=1" "$(cat "$CONF")"
+  # Without a display nothing can be picked, and nothing changes.
+  run_installed "$HOME/record" -- --choose-projector
+  expect_eq "--choose-projector's status without a display" 1 "$launcher_status"
+  expect_eq "launcher.conf after --choose-projector" "# mine"$'\n'"Other=1" "$(cat "$CONF")"
+  expect_no_projector_started "the options" "$HOME/record"
+}
+
+# The Linux download, picked as it comes: the tarball's flashplayer is extracted into the data
+# folder on "Extrair e usar", started, and remembered there. A Windows program picked before it is
+# refused with what it is, and nothing is remembered.
+case_gui_tarball_and_windows_program() {
+  [[ -e /usr/local/bin/flashplayer || -e /usr/bin/flashplayer ]] &&
+    skip "a projector is installed on this machine, so the launcher would never ask"
+  set_up_desktop
+  install_launcher "$(mktemp -d)/prefix"
+  local windows="$HOME/Downloads/flashplayer_32_sa.exe"
+  printf 'MZ\x90\x00' >"$windows"
+  start_installed "$HOME/record.exe" -- "$GAME_LINK"
+  pick_typed "$windows"
+  local box
+  box="$(wait_box "a Windows program")"
+  expect_box "a Windows program" "$box" "Este é um programa para Windows." \
+    "No Linux, escolha o Flash Player Projector para Linux: o arquivo flashplayer, que vem em \
+flash_player_sa_linux.x86_64.tar.gz." "Escolher outro…" "Cancelar"
+  press "$box" Escape
+  # Cancelar there is as cancelling the picker: the box that says where a projector goes.
+  box="$(wait_box "nothing found")"
+  press "$box" Escape
+  wait_installed
+  [[ -e "$CONF" ]] && fail "a Windows program was remembered: $(cat "$CONF")"
+  expect_no_projector_started "a Windows program" "$HOME/record.exe"
+
+  local packing tarball="$HOME/Downloads/flash_player_sa_linux.x86_64.tar.gz"
+  packing="$(mktemp -d)"
+  mkdir -p "$packing/LGPL" && echo "license" >"$packing/LGPL/notice.txt"
+  add_recording_projector "$packing/flashplayer" 644
+  tar -czf "$tarball" -C "$packing" LGPL flashplayer
+  start_installed "$HOME/record.tar" -- "$GAME_LINK"
+  pick_typed "$tarball"
+  box="$(wait_box "the tarball")"
+  expect_box "the tarball" "$box" "Este arquivo compactado contém o Flash Player." \
+    "Ele pode ser extraído para ~/.local/share/velquarin/player e usado a partir de lá." \
+    "Extrair e usar" "Cancelar"
+  press "$box" Return
+  wait_installed
+  expect_eq "exit status after Extrair e usar" 0 "$launcher_status"
+  expect_projector_started "the extracted projector" "$HOME/record.tar" "$EXTRACTED" "$GAME" after-ui
+  expect_eq "launcher.conf" "FlashProjectorPath=$EXTRACTED" "$(cat "$CONF")"
+  expect_eq "the extracted file's mode" 755 "$(stat -c %a "$EXTRACTED")"
+  expect_eq "its folder's mode" 700 "$(stat -c %a "$(dirname "$EXTRACTED")")"
+}
+
+# Two clicks on a link with nothing remembered: one picker. The second launcher, finding the first
+# one's picker up, ends without showing anything.
+case_gui_one_box_at_a_time() {
+  [[ -e /usr/local/bin/flashplayer || -e /usr/bin/flashplayer ]] &&
+    skip "a projector is installed on this machine, so the launcher would never ask"
+  set_up_desktop
+  install_launcher "$(mktemp -d)/prefix"
+  start_installed "$HOME/record.first" -- "$GAME_LINK"
+  local first_pid="$launcher_pid" picker
+  picker="$(wait_for_window "Selecione seu Flash Player Projector" 15)" || {
+    fail "no picker"
+    abandon_launcher
+    finish
+  }
+  run_installed "$HOME/record.second" -- "$GAME_LINK"
+  expect_eq "the second launcher's status" 1 "$launcher_status"
+  ((launcher_ms < 5000)) || fail "the second launcher waited $launcher_ms ms"
+  expect_eq "pickers up" 1 \
+    "$(xdotool search --onlyvisible --name '^Selecione seu Flash Player Projector$' | wc -l)"
+  launcher_pid="$first_pid"
+  press "$picker" Escape
+  local box
+  box="$(wait_box "nothing found")"
+  press "$box" Escape
+  wait_installed
+  expect_eq "the first launcher's status" 0 "$launcher_status"
 }
 
 if [[ $# -ne 1 ]] || ! declare -F "case_$1" >/dev/null; then

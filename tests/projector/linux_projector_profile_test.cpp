@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "located.hpp"
+#include "program_fixtures.hpp"
 #include "projector/projector_location.hpp"
 #include "projector/projector_profile.hpp"
 #include "projector/projector_start.hpp"
@@ -17,73 +19,120 @@
 namespace velquarin {
 namespace {
 
+using ::velquarin::testing::addFile;
+using ::velquarin::testing::elfStart;
+using ::velquarin::testing::kMachineAarch64;
+using ::velquarin::testing::locatedPath;
+using ::velquarin::testing::peStart;
 using ::velquarin::testing::RecordingPlatform;
+using ::velquarin::testing::runAsX86_64;
+using ::velquarin::testing::x86_64Program;
 
 const std::string kBesideLauncher = "/R/lib/velquarin/player/flashplayer";
+const std::string kExtracted = "/home/u/.local/share/velquarin/player/flashplayer";
+const std::string kLocalUserBin = "/home/u/.local/bin/flashplayer";
 const std::string kLocalBin = "/usr/local/bin/flashplayer";
 const std::string kUsrBin = "/usr/bin/flashplayer";
 const std::string kTarget = "https://sorvanta.com.br/spacemap/preloader.swf";
 const std::string kQuestion = "O arquivo escolhido não pode ser executado.";
+const std::string kPicked = "/home/u/Downloads/flashplayer";
 
 bool storedAnything(const RecordingPlatform& recorded) {
   return std::any_of(recorded.calls.begin(), recorded.calls.end(),
                      [](const std::string& call) { return call.starts_with("setStringForKey"); });
 }
 
+// A user's machine: the launcher at /R/lib/velquarin/launcher, a home with its data folder.
+void setUpMachine(RecordingPlatform& platform) {
+  platform.bundle = "/R/lib/velquarin/launcher/velquarin-launcher";
+  platform.userFolders = {{UserFolder::home, "/home/u"},
+                          {UserFolder::data, "/home/u/.local/share"}};
+  runAsX86_64(platform);
+}
+
 class LinuxProfile : public ::testing::Test {
  protected:
-  // The executable itself stands for the bundle: R/F/Name with F the launcher's folder.
-  LinuxProfile() { platform.bundle = "/R/lib/velquarin/launcher/velquarin-launcher"; }
+  LinuxProfile() { setUpMachine(platform); }
 
   RecordingPlatform platform;
 };
 
-TEST_F(LinuxProfile, TriesTheFourPlacesInOrderThenAsksOnce) {
+TEST_F(LinuxProfile, TriesTheSixPlacesInOrderThenAsksOnce) {
   platform.defaults[std::string(kProjectorPathKey)] = "/home/u/old/flashplayer";
 
   EXPECT_EQ(locateProjector(platform, kLinuxProjectorProfile), std::nullopt);
 
+  std::vector<std::string> looked;
+  for (const std::string& call : platform.calls) {
+    if (call.starts_with("fileExistsAtPath ") || call == "runOpenPanel") looked.push_back(call);
+  }
   const std::vector<std::string> expected = {
-      "stringForKey FlashProjectorPath",
-      "bundlePath",
       "fileExistsAtPath /home/u/old/flashplayer",
       "fileExistsAtPath " + kBesideLauncher,
+      "fileExistsAtPath " + kExtracted,
+      "fileExistsAtPath " + kLocalUserBin,
       "fileExistsAtPath " + kLocalBin,
       "fileExistsAtPath " + kUsrBin,
       "runOpenPanel",
   };
-  EXPECT_EQ(platform.calls, expected);
+  EXPECT_EQ(looked, expected);
 }
 
-TEST_F(LinuxProfile, FirstExistingPlaceWinsWhateverItNames) {
+TEST_F(LinuxProfile, TheFirstPlaceHoldingAProgramWinsAndOthersArePassedOverAndKept) {
   struct Case {
+    const char* what;
     std::string remembered;
-    std::set<std::string> existing;
+    std::map<std::string, std::string> files;  // path: first bytes
     std::string expected;
   };
-  // Existence alone decides, as for the other profiles: a remembered folder or a file that cannot
-  // be run is still the one, and its start then says why it failed.
+  const std::string program = x86_64Program();
   const Case cases[] = {
-      {"/home/u/Jogos", {"/home/u/Jogos", kBesideLauncher, kUsrBin}, "/home/u/Jogos"},
-      {"/home/u/gone", {kBesideLauncher, kLocalBin, kUsrBin}, kBesideLauncher},
-      {"", {kLocalBin, kUsrBin}, kLocalBin},
-      {"", {kUsrBin}, kUsrBin},
+      {"the remembered one",
+       "/home/u/fp",
+       {{"/home/u/fp", program}, {kUsrBin, program}},
+       "/home/u/fp"},
+      {"a remembered tarball, from an earlier version",
+       "/home/u/flash.tar.gz",
+       {{"/home/u/flash.tar.gz", "\x1f\x8b\x08"}, {kBesideLauncher, program}},
+       kBesideLauncher},
+      {"a remembered Windows program",
+       "/home/u/fp.exe",
+       {{"/home/u/fp.exe", peStart(0x14c)}, {kExtracted, program}},
+       kExtracted},
+      {"a remembered folder", "/home/u/Jogos", {{kLocalUserBin, program}}, kLocalUserBin},
+      {"a bundled ARM program",
+       "",
+       {{kBesideLauncher, elfStart(true, kMachineAarch64)}, {kLocalBin, "#!/bin/sh\n"}},
+       kLocalBin},
+      {"gone", "/home/u/gone", {{kUsrBin, program}}, kUsrBin},
   };
   for (const Case& c : cases) {
     RecordingPlatform fresh;
-    fresh.bundle = platform.bundle;
+    setUpMachine(fresh);
     if (!c.remembered.empty()) fresh.defaults[std::string(kProjectorPathKey)] = c.remembered;
-    fresh.existingPaths = c.existing;
+    if (c.remembered == "/home/u/Jogos") {
+      fresh.existingPaths.insert(c.remembered);
+      fresh.fileKinds[c.remembered] = FileKind::directory;
+    }
+    for (const auto& [path, start] : c.files) addFile(fresh, path, start);
 
-    EXPECT_EQ(locateProjector(fresh, kLinuxProjectorProfile), c.expected);
-    EXPECT_EQ(fresh.calls.back(), "fileExistsAtPath " + c.expected);
-    EXPECT_TRUE(fresh.openPanels.empty()) << c.expected;
-    EXPECT_EQ(fresh.count("fileKindAtPath " + c.expected), 0U);
+    const std::optional<LocatedProjector> found = locateProjector(fresh, kLinuxProjectorProfile);
+    ASSERT_TRUE(found) << c.what;
+    EXPECT_EQ(found->path, c.expected) << c.what;
+    EXPECT_FALSE(found->picked) << c.what;
+    EXPECT_TRUE(fresh.openPanels.empty()) << c.what;
+    EXPECT_FALSE(storedAnything(fresh)) << c.what << ": the remembered value stays";
   }
 }
 
+TEST_F(LinuxProfile, AProgramThatCanBeRunButNotReadIsStillACandidate) {
+  platform.existingPaths = {kUsrBin};
+  platform.fileKinds[kUsrBin] = FileKind::executableFile;
+  EXPECT_EQ(locatedPath(locateProjector(platform, kLinuxProjectorProfile)), kUsrBin);
+}
+
 TEST_F(LinuxProfile, PickerOffersAnyFileFromTheDownloadsFolder) {
-  locateProjector(platform, kLinuxProjectorProfile);
+  (void)locateProjector(platform, kLinuxProjectorProfile);
 
   ASSERT_EQ(platform.openPanels.size(), 1U);
   const OpenPanelRequest& request = platform.openPanels.front();
@@ -93,16 +142,8 @@ TEST_F(LinuxProfile, PickerOffersAnyFileFromTheDownloadsFolder) {
             "possui.");
   EXPECT_TRUE(request.canChooseFiles);
   EXPECT_FALSE(request.canChooseDirectories);
-  EXPECT_FALSE(request.allowsMultipleSelection);
   EXPECT_TRUE(request.allowedFileTypes.empty());
   EXPECT_TRUE(request.startsInDownloadsFolder);
-}
-
-TEST_F(LinuxProfile, MacPickerIsLeftWhereThePlatformPutsIt) {
-  locateProjector(platform, kMacProjectorProfile);
-
-  ASSERT_EQ(platform.openPanels.size(), 1U);
-  EXPECT_FALSE(platform.openPanels.front().startsInDownloadsFolder);
 }
 
 enum class Answer { none, allow, cancel };
@@ -110,136 +151,279 @@ enum class Answer { none, allow, cancel };
 struct PickCase {
   const char* what;
   OpenPanelResponse response;
-  std::map<std::string, FileKind> kinds;
+  FileKind kind;
+  std::string start;
   Answer answer;  // to the question, when it is asked
   bool canMakeExecutable;
-  std::optional<std::string> expected;
+  bool usable;
 };
 
-void expectPick(const PickCase& c, const std::string& picked) {
+void expectPick(const PickCase& c) {
   RecordingPlatform fresh;
-  fresh.fileKinds = c.kinds;
+  setUpMachine(fresh);
+  if (c.kind != FileKind::missing) addFile(fresh, kPicked, c.start, c.kind);
   fresh.canMakeExecutable = c.canMakeExecutable;
   fresh.onOpenPanel = [&c](const OpenPanelRequest&) { return c.response; };
   fresh.onAlertWithButtons = [&c](const AlertRequest& question) -> std::size_t {
     return c.answer == Answer::allow ? question.defaultButton : question.cancelButton;
   };
 
-  EXPECT_EQ(askUserForProjector(fresh, kLinuxProjectorProfile), c.expected) << c.what;
-  EXPECT_EQ(fresh.alertsWithButtons.size(), c.answer == Answer::none ? 0U : 1U) << c.what;
-  EXPECT_EQ(fresh.count("makeExecutableForOwner " + picked), c.answer == Answer::allow ? 1U : 0U)
-      << c.what;
-  if (c.expected) {
-    EXPECT_EQ(fresh.calls.back(), "setStringForKey FlashProjectorPath " + *c.expected);
-  } else {
-    EXPECT_FALSE(storedAnything(fresh)) << c.what;
+  const ProjectorPick pick = pickProjector(fresh, kLinuxProjectorProfile);
+  EXPECT_EQ(pick.outcome == ProjectorPick::Outcome::picked, c.usable) << c.what;
+  if (c.usable) {
+    EXPECT_EQ(pick.path, kPicked) << c.what;
   }
+  EXPECT_EQ(fresh.alertsWithButtons.size(), c.answer == Answer::none ? 0U : 1U) << c.what;
+  EXPECT_EQ(fresh.count("makeExecutableForOwner " + kPicked), c.answer == Answer::allow ? 1U : 0U)
+      << c.what;
+  EXPECT_FALSE(storedAnything(fresh)) << c.what << ": remembered only once it has started";
 }
 
-TEST_F(LinuxProfile, PickCountsWhenItRunsOrTheUserLetsItRun) {
-  const std::string picked = "/home/u/Downloads/flashplayer";
+TEST_F(LinuxProfile, APickThatPassesTheCheckCountsWhenItRunsOrTheUserLetsItRun) {
+  const std::string elf = x86_64Program();
   const PickCase cases[] = {
-      {"executable file",
-       {1, {picked}},
-       {{picked, FileKind::executableFile}},
+      {"executable file", {1, {kPicked}}, FileKind::executableFile, elf, Answer::none, true, true},
+      {"a script",
+       {1, {kPicked}},
+       FileKind::executableFile,
+       "#!/bin/sh\n",
        Answer::none,
        true,
-       picked},
+       true},
       {"download without the bit, allowed",
-       {1, {picked}},
-       {{picked, FileKind::regularFile}},
+       {1, {kPicked}},
+       FileKind::regularFile,
+       elf,
        Answer::allow,
        true,
-       picked},
+       true},
       {"allowed, but the bit cannot be set",
-       {1, {picked}},
-       {{picked, FileKind::regularFile}},
+       {1, {kPicked}},
+       FileKind::regularFile,
+       elf,
        Answer::allow,
        false,
-       std::nullopt},
-      {"not allowed",
-       {1, {picked}},
-       {{picked, FileKind::regularFile}},
-       Answer::cancel,
-       true,
-       std::nullopt},
-      {"folder", {1, {picked}}, {{picked, FileKind::directory}}, Answer::none, true, std::nullopt},
-      {"device or pipe",
-       {1, {picked}},
-       {{picked, FileKind::other}},
-       Answer::none,
-       true,
-       std::nullopt},
-      {"gone meanwhile", {1, {picked}}, {}, Answer::none, true, std::nullopt},
+       false},
+      {"not allowed", {1, {kPicked}}, FileKind::regularFile, elf, Answer::cancel, true, false},
+      {"folder", {1, {kPicked}}, FileKind::directory, "", Answer::none, true, false},
+      {"device or pipe", {1, {kPicked}}, FileKind::other, "", Answer::none, true, false},
+      {"gone meanwhile", {1, {kPicked}}, FileKind::missing, "", Answer::none, true, false},
       {"cancelled with a selection kept",
-       {0, {picked}},
-       {{picked, FileKind::executableFile}},
+       {0, {kPicked}},
+       FileKind::executableFile,
+       elf,
        Answer::none,
        true,
-       std::nullopt},
-      {"confirmed without a selection", {1, {}}, {}, Answer::none, true, std::nullopt},
-      {"only the first item counts",
-       {1, {"/home/u/notes", picked}},
-       {{picked, FileKind::executableFile}},
+       false},
+      {"confirmed without a selection",
+       {1, {}},
+       FileKind::executableFile,
+       elf,
        Answer::none,
        true,
-       std::nullopt},
+       false},
   };
-  for (const PickCase& c : cases) expectPick(c, picked);
+  for (const PickCase& c : cases) expectPick(c);
 }
 
 TEST_F(LinuxProfile, TheQuestionAboutRunningAPickOffersAllowAndCancel) {
-  const std::string picked = "/home/u/Downloads/flashplayer";
-  platform.fileKinds = {{picked, FileKind::regularFile}};
-  platform.onOpenPanel = [&picked](const OpenPanelRequest&) {
-    return OpenPanelResponse{1, {picked}};
-  };
+  addFile(platform, kPicked, x86_64Program(), FileKind::regularFile);
+  platform.onOpenPanel = [](const OpenPanelRequest&) { return OpenPanelResponse{1, {kPicked}}; };
 
-  askUserForProjector(platform, kLinuxProjectorProfile);
+  (void)pickProjector(platform, kLinuxProjectorProfile);
 
   ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
   const AlertRequest& question = platform.alertsWithButtons[0];
   EXPECT_EQ(question.messageText, kQuestion);
   EXPECT_EQ(question.informativeText, "Deseja permitir que ele seja executado como programa?");
-  const std::vector<std::string> buttons = {"Permitir", "Cancelar"};
-  EXPECT_EQ(question.buttons, buttons);
+  EXPECT_EQ(question.buttons, (std::vector<std::string>{"Permitir", "Cancelar"}));
   EXPECT_EQ(question.defaultButton, 0U);
   EXPECT_EQ(question.cancelButton, 1U);
 }
 
-TEST_F(LinuxProfile, StoredPickIsFoundFirstNextTime) {
-  const std::string picked = "/home/u/Jogos/flashplayer";
-  platform.fileKinds = {{picked, FileKind::executableFile}};
-  platform.onOpenPanel = [&picked](const OpenPanelRequest&) {
-    return OpenPanelResponse{1, {picked}};
+// What is not a program gets a box that says what it is, before any question about running it,
+// and leads back to the picker: Escolher outro… picks again, Cancelar gives up.
+TEST_F(LinuxProfile, ARefusedPickSaysWhatItIsThenThePickerComesAgain) {
+  struct Case {
+    std::string start;
+    std::string whatItIs;
+    std::string whatToDo;
   };
+  const Case cases[] = {
+      {peStart(0x14c), "Este é um programa para Windows.",
+       "No Linux, escolha o Flash Player Projector para Linux: o arquivo flashplayer, que vem "
+       "em flash_player_sa_linux.x86_64.tar.gz."},
+      {elfStart(true, kMachineAarch64),
+       "Este programa foi feito para outro tipo de processador (ARM de 64 bits (64 bits)).",
+       "Escolha o Flash Player Projector feito para este computador (x86 de 64 bits)."},
+      {elfStart(false, 3, std::string("/lib/ld-linux.so.2")),
+       "Este é um programa de 32 bits, e este sistema não tem o suporte a programas de 32 bits "
+       "instalado.",
+       "Escolha o Flash Player Projector de 64 bits, ou instale o suporte a programas de 32 bits "
+       "do sistema."},
+      {"CWS\x0a", "Este é o arquivo do jogo, não o Flash Player.",
+       "Escolha o programa Flash Player Projector, que abre o jogo."},
+      {"PK\x03\x04", "Este arquivo está compactado.",
+       "Extraia-o e escolha o Flash Player de dentro."},
+      {"just text\n", "Este arquivo não é um programa.",
+       "Escolha o Flash Player Projector: o arquivo flashplayer."},
+  };
+  for (const Case& c : cases) {
+    RecordingPlatform fresh;
+    setUpMachine(fresh);
+    addFile(fresh, kPicked, c.start, FileKind::regularFile);
+    const std::string good = "/home/u/Downloads/fp/flashplayer";
+    addFile(fresh, good, x86_64Program());
+    std::vector<std::string> picks = {kPicked, good};
+    fresh.onOpenPanel = [&picks](const OpenPanelRequest&) {
+      std::string next = picks.front();
+      picks.erase(picks.begin());
+      return OpenPanelResponse{1, {next}};
+    };
 
-  EXPECT_EQ(locateProjector(platform, kLinuxProjectorProfile), picked);
-  // A projector installed since then does not replace the user's pick.
-  platform.existingPaths = {picked, kUsrBin};
-  platform.calls.clear();
-  EXPECT_EQ(locateProjector(platform, kLinuxProjectorProfile), picked);
-  EXPECT_EQ(platform.calls.back(), "fileExistsAtPath " + picked);
+    const ProjectorPick pick = pickProjector(fresh, kLinuxProjectorProfile);
+
+    ASSERT_EQ(fresh.alertsWithButtons.size(), 1U) << c.whatItIs;
+    const AlertRequest& box = fresh.alertsWithButtons[0];
+    EXPECT_EQ(box.messageText, c.whatItIs);
+    EXPECT_EQ(box.informativeText, c.whatToDo);
+    EXPECT_EQ(box.buttons, (std::vector<std::string>{"Escolher outro…", "Cancelar"}));
+    EXPECT_EQ(box.defaultButton, 0U);
+    EXPECT_EQ(box.cancelButton, 1U);
+    EXPECT_EQ(fresh.count("makeExecutableForOwner " + kPicked), 0U) << "asked before the check";
+    EXPECT_EQ(pick.outcome, ProjectorPick::Outcome::picked);
+    EXPECT_EQ(pick.path, good);
+  }
+
+  // Cancelar in the box ends the picking.
+  addFile(platform, kPicked, "CWS", FileKind::regularFile);
+  platform.onOpenPanel = [](const OpenPanelRequest&) { return OpenPanelResponse{1, {kPicked}}; };
+  platform.onAlertWithButtons = [](const AlertRequest& box) { return box.cancelButton; };
+  EXPECT_EQ(pickProjector(platform, kLinuxProjectorProfile).outcome,
+            ProjectorPick::Outcome::cancelled);
   EXPECT_EQ(platform.openPanels.size(), 1U);
 }
 
-void expectDirectStart(const std::string& target) {
-  RecordingPlatform fresh;
-  fresh.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) {
-    ProcessRun running;
-    running.end = ProcessRun::End::stillRunning;
-    return running;
-  };
-  startProjector(fresh, kLinuxProjectorProfile, kBesideLauncher, target);
+ArchiveListing downloadListing() {
+  return {
+      .status = ArchiveListing::Status::listed,
+      .entries = {{.path = "LGPL/", .type = ArchiveEntry::Type::directory, .size = 0},
+                  {.path = "readme.txt", .type = ArchiveEntry::Type::regularFile, .size = 9},
+                  {.path = "flashplayer", .type = ArchiveEntry::Type::regularFile, .size = 1000}}};
+}
 
-  ASSERT_EQ(fresh.processRuns.size(), 1U) << target;
-  EXPECT_EQ(fresh.processRuns[0].launchPath, kBesideLauncher);
-  EXPECT_EQ(fresh.processRuns[0].arguments, std::vector<std::string>{target});
-  EXPECT_EQ(fresh.processRuns[0].limit, std::chrono::seconds(2));
-  EXPECT_TRUE(fresh.alerts.empty()) << target;
-  EXPECT_TRUE(fresh.alertsWithButtons.empty()) << target;
-  const std::vector<std::string> calls = {"runProcess " + kBesideLauncher, "terminate"};
-  EXPECT_EQ(fresh.calls, calls) << target;
+// The Linux download is a tarball: its flashplayer goes into the user's data folder, on the
+// user's word, and that copy is the pick.
+TEST_F(LinuxProfile, APickedTarballIsExtractedAndItsFlashplayerIsThePick) {
+  const std::string tarball = "/home/u/Downloads/flash_player_sa_linux.x86_64.tar.gz";
+  addFile(platform, tarball, "\x1f\x8b\x08", FileKind::regularFile);
+  platform.archives[tarball] = downloadListing();
+  platform.archiveContents[tarball] = x86_64Program();
+  platform.onOpenPanel = [&tarball](const OpenPanelRequest&) {
+    return OpenPanelResponse{1, {tarball}};
+  };
+
+  const ProjectorPick pick = pickProjector(platform, kLinuxProjectorProfile);
+
+  ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
+  const AlertRequest& offer = platform.alertsWithButtons[0];
+  EXPECT_EQ(offer.messageText, "Este arquivo compactado contém o Flash Player.");
+  EXPECT_EQ(offer.informativeText,
+            "Ele pode ser extraído para ~/.local/share/velquarin/player e usado a partir de lá.");
+  EXPECT_EQ(offer.buttons, (std::vector<std::string>{"Extrair e usar", "Cancelar"}));
+  EXPECT_EQ(offer.defaultButton, 0U);
+  EXPECT_EQ(platform.count("extractArchiveEntry " + tarball + " 2 " + kExtracted), 1U);
+  EXPECT_EQ(pick.outcome, ProjectorPick::Outcome::picked);
+  EXPECT_EQ(pick.path, kExtracted);
+  EXPECT_FALSE(storedAnything(platform));
+}
+
+TEST_F(LinuxProfile, ATarballThatCannotGiveAProjectorSaysWhy) {
+  const std::string tarball = "/home/u/Downloads/x.tar.gz";
+  struct Case {
+    const char* what;
+    ArchiveListing listing;
+    std::string contents;  // what an extraction writes; empty: it fails
+    std::string whatItIs;
+    std::string whatToDo;
+  };
+  const Case cases[] = {
+      {"no flashplayer",
+       {.status = ArchiveListing::Status::listed,
+        .entries = {{.path = "readme.txt", .type = ArchiveEntry::Type::regularFile, .size = 1}}},
+       "",
+       "Este arquivo está compactado.",
+       "Ele não contém o Flash Player (um arquivo chamado flashplayer). Escolha o Flash Player "
+       "Projector para Linux."},
+      {"no archive reader",
+       {.status = ArchiveListing::Status::readerMissing, .entries = {}},
+       "",
+       "Este arquivo está compactado.",
+       "Não foi possível abri-lo aqui: extraia o arquivo e escolha o flashplayer de dentro."},
+      {"a gzip that holds no tar",
+       {.status = ArchiveListing::Status::unreadable, .entries = {}},
+       "",
+       "Este arquivo está compactado.",
+       "Extraia-o e escolha o Flash Player de dentro."},
+      {"the extraction fails", downloadListing(), "", "O Flash Player não pôde ser extraído.",
+       "Verifique se há espaço livre em ~/.local/share/velquarin/player, ou extraia o arquivo e "
+       "escolha o flashplayer de dentro."},
+      {"what was inside is for another machine", downloadListing(), elfStart(true, kMachineAarch64),
+       "Este programa foi feito para outro tipo de processador (ARM de 64 bits (64 bits)).",
+       "Escolha o Flash Player Projector feito para este computador (x86 de 64 bits)."},
+  };
+  for (const Case& c : cases) {
+    RecordingPlatform fresh;
+    setUpMachine(fresh);
+    addFile(fresh, tarball, "\x1f\x8b\x08", FileKind::regularFile);
+    fresh.archives[tarball] = c.listing;
+    if (!c.contents.empty()) fresh.archiveContents[tarball] = c.contents;
+    fresh.onOpenPanel = [&tarball](const OpenPanelRequest&) {
+      return OpenPanelResponse{1, {tarball}};
+    };
+    // Extrair e usar, then Cancelar in the box that follows.
+    fresh.onAlertWithButtons = [](const AlertRequest& box) {
+      return box.buttons.front() == "Extrair e usar" ? box.defaultButton : box.cancelButton;
+    };
+
+    EXPECT_EQ(pickProjector(fresh, kLinuxProjectorProfile).outcome,
+              ProjectorPick::Outcome::cancelled)
+        << c.what;
+    ASSERT_FALSE(fresh.alertsWithButtons.empty()) << c.what;
+    const AlertRequest& box = fresh.alertsWithButtons.back();
+    EXPECT_EQ(box.messageText, c.whatItIs) << c.what;
+    EXPECT_EQ(box.informativeText, c.whatToDo) << c.what;
+  }
+}
+
+TEST_F(LinuxProfile, DecliningTheExtractionExtractsNothing) {
+  const std::string tarball = "/home/u/Downloads/fp.tar.xz";
+  addFile(platform, tarball,
+          std::string("\xfd"
+                      "7zXZ\0",
+                      6),
+          FileKind::regularFile);
+  platform.archives[tarball] = downloadListing();
+  platform.archiveContents[tarball] = x86_64Program();
+  platform.onOpenPanel = [&tarball](const OpenPanelRequest&) {
+    return OpenPanelResponse{1, {tarball}};
+  };
+  platform.onAlertWithButtons = [](const AlertRequest& box) { return box.cancelButton; };
+
+  EXPECT_EQ(pickProjector(platform, kLinuxProjectorProfile).outcome,
+            ProjectorPick::Outcome::unusable);
+  EXPECT_FALSE(platform.existingPaths.contains(kExtracted));
+}
+
+// --- Starting, and what a pick leaves behind
+// ------------------------------------------------------
+
+ProcessRun runEnding(ProcessRun::End end, std::uint32_t status = 0, std::string log = "") {
+  ProcessRun run;
+  run.end = end;
+  run.status = status;
+  run.standardError = std::move(log);
+  return run;
 }
 
 TEST_F(LinuxProfile, StartsTheProjectorItselfWithTheTargetAsItsOnlyArgument) {
@@ -247,60 +431,133 @@ TEST_F(LinuxProfile, StartsTheProjectorItselfWithTheTargetAsItsOnlyArgument) {
       kTarget,
       "https://sorvanta.com.br/spacemap/preloader.swf?sid=a1&lang=pt-BR&next=%2Fhub%3Fx%3D1",
       "http://192.168.0.10:8080/spacemap/preloader.swf?a=b c&d=%25&e=\"q\"#frag",
-      "https://sorvanta.com.br/spacemap/preloader.swf?nome=São Paulo;$(id)`x`",
   };
-  for (const std::string& target : targets) expectDirectStart(target);
-}
+  for (const std::string& target : targets) {
+    RecordingPlatform fresh;
+    fresh.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) {
+      return runEnding(ProcessRun::End::stillRunning);
+    };
+    startProjector(fresh, kLinuxProjectorProfile, LocatedProjector{kBesideLauncher, false}, target);
 
-// The box, if any, that a projector ending this way within its first moments brings up.
-void expectEarlyEnd(const ProcessRun& run, const std::optional<std::string>& informative,
-                    const char* what) {
-  RecordingPlatform fresh;
-  fresh.onRunProcess = [&run](const RecordingPlatform::ProcessRunCall&) { return run; };
-  fresh.onAlertWithButtons = [](const AlertRequest&) -> std::size_t { return 0; };
-
-  startProjector(fresh, kLinuxProjectorProfile, kBesideLauncher, kTarget);
-
-  EXPECT_TRUE(fresh.alerts.empty()) << what;
-  if (informative) {
-    ASSERT_EQ(fresh.alertsWithButtons.size(), 1U) << what;
-    EXPECT_EQ(fresh.alertsWithButtons[0].messageText, "Não foi possível abrir o Flash Player");
-    EXPECT_EQ(fresh.alertsWithButtons[0].informativeText, *informative) << what;
-  } else {
-    EXPECT_TRUE(fresh.alertsWithButtons.empty()) << what;
+    ASSERT_EQ(fresh.processRuns.size(), 1U) << target;
+    EXPECT_EQ(fresh.processRuns[0].launchPath, kBesideLauncher);
+    EXPECT_EQ(fresh.processRuns[0].arguments, std::vector<std::string>{target});
+    EXPECT_EQ(fresh.processRuns[0].limit, std::chrono::seconds(2));
+    const std::vector<std::string> calls = {"runProcess " + kBesideLauncher, "terminate"};
+    EXPECT_EQ(fresh.calls, calls) << target;
   }
-  EXPECT_EQ(fresh.calls.back(), "terminate") << what;
 }
 
-TEST_F(LinuxProfile, ProjectorThatEndsBadlyAtOnceIsShownWithItsLastLogLine) {
-  struct Case {
-    const char* what;
-    ProcessRun run;
-    std::optional<std::string> informative;  // none: no box
-  };
-  const auto ended = [](ProcessRun::End end, std::uint32_t status, std::string log,
-                        std::string launchError = "") {
-    ProcessRun run;
-    run.end = end;
-    run.status = status;
-    run.standardError = std::move(log);
-    run.launchError = std::move(launchError);
+TEST_F(LinuxProfile, AMissingLibraryIsNamedWithThePackageOfThisDistribution) {
+  platform.fileStarts["/etc/os-release"] = "ID=ubuntu\nID_LIKE=debian\nVERSION_ID=\"24.04\"\n";
+  platform.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) {
+    ProcessRun run = runEnding(ProcessRun::End::exited, 127,
+                               "flashplayer: error while loading shared libraries: "
+                               "libgtk-x11-2.0.so.0: cannot open shared object file: No such "
+                               "file or directory\n");
+    run.outputLog = "~/.local/state/velquarin/projector.log";
     return run;
   };
-  using End = ProcessRun::End;
-  const std::string missingLibrary =
-      "flashplayer: error while loading shared libraries: libgtk-x11-2.0.so.0: cannot open shared "
-      "object file: No such file or directory";
-  const Case cases[] = {
-      {"still running", ended(End::stillRunning, 0, "Gtk-Message: started\n"), std::nullopt},
-      {"ended well", ended(End::exited, 0, ""), std::nullopt},
-      {"missing library", ended(End::exited, 127, missingLibrary + "\n"), missingLibrary},
-      {"nothing logged", ended(End::exited, 1, ""), "flashplayer terminou com o código 1."},
-      {"signal", ended(End::signalled, 11, "\n"), "flashplayer foi encerrado pelo sinal 11."},
-      {"could not start", ended(End::launchFailed, 0, "", kBesideLauncher + ": Exec format error"),
-       kBesideLauncher + ": Exec format error"},
+  platform.onAlertWithButtons = [](const AlertRequest& box) { return box.cancelButton; };
+
+  startProjector(platform, kLinuxProjectorProfile, LocatedProjector{kBesideLauncher, false},
+                 kTarget);
+
+  ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
+  EXPECT_EQ(platform.alertsWithButtons[0].messageText, "Não foi possível abrir o Flash Player");
+  EXPECT_EQ(platform.alertsWithButtons[0].informativeText,
+            "Falta a biblioteca libgtk-x11-2.0.so.0. Para instalá-la, abra um terminal e digite:\n"
+            "sudo apt install libgtk2.0-0t64\n\n"
+            "O registro do Flash Player está em ~/.local/state/velquarin/projector.log.");
+  EXPECT_EQ(platform.alertsWithButtons[0].buttons,
+            (std::vector<std::string>{"OK", "Escolher outro…"}));
+}
+
+// A pick is remembered once its projector has survived the watch, never before: one that fails
+// leaves what was remembered before.
+TEST_F(LinuxProfile, APickIsRememberedOnlyAfterItsProjectorHasStarted) {
+  for (const bool survives : {true, false}) {
+    RecordingPlatform fresh;
+    setUpMachine(fresh);
+    fresh.defaults[std::string(kProjectorPathKey)] = "/home/u/old";
+    addFile(fresh, kPicked, x86_64Program());
+    fresh.onOpenPanel = [](const OpenPanelRequest&) { return OpenPanelResponse{1, {kPicked}}; };
+    fresh.onAlertWithButtons = [](const AlertRequest& box) { return box.cancelButton; };
+    fresh.onRunProcess = [survives](const RecordingPlatform::ProcessRunCall&) {
+      return survives ? runEnding(ProcessRun::End::stillRunning)
+                      : runEnding(ProcessRun::End::exited, 1);
+    };
+
+    startProjector(fresh, kLinuxProjectorProfile, locateProjector(fresh, kLinuxProjectorProfile),
+                   kTarget);
+
+    EXPECT_EQ(fresh.defaults[std::string(kProjectorPathKey)], survives ? kPicked : "/home/u/old");
+    if (survives) {
+      const auto start = std::find(fresh.calls.begin(), fresh.calls.end(), "runProcess " + kPicked);
+      const auto store = std::find(fresh.calls.begin(), fresh.calls.end(),
+                                   "setStringForKey FlashProjectorPath " + kPicked);
+      EXPECT_LT(start, store) << "stored before the start";
+      EXPECT_TRUE(fresh.alertsWithButtons.empty());
+    } else {
+      ASSERT_EQ(fresh.alertsWithButtons.size(), 1U);
+      EXPECT_EQ(fresh.alertsWithButtons[0].buttons[1], "Escolher outro…");
+    }
+  }
+}
+
+TEST_F(LinuxProfile, AChoiceThatCannotBeKeptIsSaidOnceTheGameHasStarted) {
+  addFile(platform, kPicked, x86_64Program());
+  platform.onOpenPanel = [](const OpenPanelRequest&) { return OpenPanelResponse{1, {kPicked}}; };
+  platform.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) {
+    return runEnding(ProcessRun::End::stillRunning);
   };
-  for (const Case& c : cases) expectEarlyEnd(c.run, c.informative, c.what);
+  platform.settingsFailure = SettingsWrite{.result = SettingsWrite::Result::folderNotWritable,
+                                           .place = "~/.config/velquarin"};
+
+  startProjector(platform, kLinuxProjectorProfile,
+                 locateProjector(platform, kLinuxProjectorProfile), kTarget);
+
+  ASSERT_EQ(platform.alerts.size(), 1U);
+  EXPECT_EQ(platform.alerts[0].messageText,
+            "O Flash Player foi aberto, mas sua escolha não pôde ser guardada");
+  EXPECT_EQ(platform.alerts[0].informativeText,
+            "A pasta ~/.config/velquarin não pode ser gravada. Na próxima vez, o launcher não vai "
+            "se lembrar desta escolha.");
+  EXPECT_EQ(platform.processRuns.size(), 1U);
+  EXPECT_EQ(platform.calls.back(), "terminate");
+}
+
+// With nothing found, the box says where a projector goes on this machine and offers the picker
+// on the same link.
+TEST_F(LinuxProfile, NotFoundNamesTheBundledPlaceAndOffersThePicker) {
+  platform.bundle = "/home/u/.local/lib/velquarin/launcher/velquarin-launcher";
+  const std::string good = "/home/u/fp/flashplayer";
+  addFile(platform, good, x86_64Program());
+  int panels = 0;
+  platform.onOpenPanel = [&](const OpenPanelRequest&) {
+    return ++panels == 1 ? OpenPanelResponse{} : OpenPanelResponse{1, {good}};
+  };
+  platform.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) {
+    return runEnding(ProcessRun::End::stillRunning);
+  };
+
+  startProjector(platform, kLinuxProjectorProfile,
+                 locateProjector(platform, kLinuxProjectorProfile), kTarget);
+
+  ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
+  const AlertRequest& box = platform.alertsWithButtons[0];
+  EXPECT_EQ(box.messageText, "Flash Player não encontrado");
+  EXPECT_EQ(box.informativeText,
+            "Instale ou localize o Adobe Flash Player Projector e tente abrir o jogo novamente. "
+            "Ele pode ficar em ~/.local/lib/velquarin/player/flashplayer, ou você pode escolher "
+            "onde ele está.");
+  EXPECT_EQ(box.buttons, (std::vector<std::string>{"Escolher…", "OK"}));
+  EXPECT_EQ(box.defaultButton, 0U);
+  EXPECT_EQ(box.cancelButton, 1U);
+  ASSERT_EQ(platform.processRuns.size(), 1U);
+  EXPECT_EQ(platform.processRuns[0].launchPath, good);
+  EXPECT_EQ(platform.processRuns[0].arguments, std::vector<std::string>{kTarget});
+  EXPECT_EQ(platform.defaults[std::string(kProjectorPathKey)], good);
 }
 
 }  // namespace

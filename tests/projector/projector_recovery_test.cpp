@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "program_fixtures.hpp"
 #include "projector/projector_location.hpp"
 #include "projector/projector_profile.hpp"
 #include "projector/projector_start.hpp"
@@ -14,7 +15,9 @@
 namespace velquarin {
 namespace {
 
+using ::velquarin::testing::addFile;
 using ::velquarin::testing::RecordingPlatform;
+using ::velquarin::testing::x86_64Program;
 
 const std::string kTarget = "https://sorvanta.com.br/spacemap/preloader.swf?sid=1";
 const std::string kStale = "/home/u/velho/flashplayer";
@@ -42,7 +45,8 @@ class Recovery : public ::testing::Test {
  protected:
   Recovery() {
     platform.defaults[std::string(kProjectorPathKey)] = kStale;
-    platform.fileKinds = {{kOther, FileKind::executableFile}};
+    ::velquarin::testing::runAsX86_64(platform);
+    addFile(platform, kOther, x86_64Program());
     // The stale projector fails, any other runs.
     platform.onRunProcess = [](const RecordingPlatform::ProcessRunCall& call) {
       return call.launchPath == kStale ? failedWith("stale: wrong ELF class: ELFCLASS32\n")
@@ -51,8 +55,9 @@ class Recovery : public ::testing::Test {
   }
 
   void answerBoxes(std::vector<std::size_t> answers) {
-    platform.onAlertWithButtons = [answers, next = std::size_t{0}](const AlertRequest&) mutable {
-      return next < answers.size() ? answers[next++] : kOk;
+    platform.onAlertWithButtons = [answers,
+                                   next = std::size_t{0}](const AlertRequest& box) mutable {
+      return next < answers.size() ? answers[next++] : box.cancelButton;
     };
   }
 
@@ -74,7 +79,7 @@ class Recovery : public ::testing::Test {
 };
 
 TEST_F(Recovery, BoxOffersAnotherPickBesideTheDefaultOk) {
-  startProjector(platform, kLinuxProjectorProfile, kStale, kTarget);
+  startProjector(platform, kLinuxProjectorProfile, LocatedProjector{kStale, false}, kTarget);
 
   ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
   const AlertRequest& box = platform.alertsWithButtons[0];
@@ -94,7 +99,7 @@ TEST_F(Recovery, AnotherPickReplacesTheRememberedOneAndStartsOnTheSameTarget) {
   answerBoxes({kChooseAnother});
   pickerGives(1, {kOther});
 
-  startProjector(platform, kLinuxProjectorProfile, kStale, kTarget);
+  startProjector(platform, kLinuxProjectorProfile, LocatedProjector{kStale, false}, kTarget);
 
   EXPECT_EQ(startedPrograms(), (std::vector<std::string>{kStale, kOther}));
   EXPECT_EQ(platform.processRuns[1].arguments, std::vector<std::string>{kTarget});
@@ -109,7 +114,7 @@ TEST_F(Recovery, PickerCancelledEndsAndKeepsWhatWasRemembered) {
   answerBoxes({kChooseAnother});
   pickerGives(0, {kOther});
 
-  startProjector(platform, kLinuxProjectorProfile, kStale, kTarget);
+  startProjector(platform, kLinuxProjectorProfile, LocatedProjector{kStale, false}, kTarget);
 
   EXPECT_EQ(startedPrograms(), std::vector<std::string>{kStale});
   EXPECT_EQ(remembered(), kStale);
@@ -122,18 +127,18 @@ TEST_F(Recovery, UnusablePickSaysNothingWasFound) {
   platform.fileKinds[kOther] = FileKind::directory;
   pickerGives(1, {kOther});
 
-  startProjector(platform, kLinuxProjectorProfile, kStale, kTarget);
+  startProjector(platform, kLinuxProjectorProfile, LocatedProjector{kStale, false}, kTarget);
 
   EXPECT_EQ(startedPrograms(), std::vector<std::string>{kStale});
   EXPECT_EQ(remembered(), kStale);
-  ASSERT_EQ(platform.alerts.size(), 1U);
-  EXPECT_EQ(platform.alerts[0].messageText, kNotFound);
+  ASSERT_EQ(platform.alertsWithButtons.size(), 2U);
+  EXPECT_EQ(platform.alertsWithButtons[1].messageText, kNotFound);
   EXPECT_EQ(platform.calls.back(), "terminate");
 }
 
 TEST_F(Recovery, APickThatFailsTooIsOfferedTheSameWayOut) {
   const std::string worse = "/home/u/Downloads/flashplayer32";
-  platform.fileKinds[worse] = FileKind::executableFile;
+  addFile(platform, worse, x86_64Program());
   platform.onRunProcess = [](const RecordingPlatform::ProcessRunCall& call) {
     return call.launchPath == kOther ? running() : failedWith(call.launchPath + " falhou\n");
   };
@@ -145,7 +150,7 @@ TEST_F(Recovery, APickThatFailsTooIsOfferedTheSameWayOut) {
     return OpenPanelResponse{1, {next}};
   };
 
-  startProjector(platform, kLinuxProjectorProfile, kStale, kTarget);
+  startProjector(platform, kLinuxProjectorProfile, LocatedProjector{kStale, false}, kTarget);
 
   EXPECT_EQ(startedPrograms(), (std::vector<std::string>{kStale, worse, kOther}));
   ASSERT_EQ(platform.alertsWithButtons.size(), 2U);
@@ -159,7 +164,8 @@ TEST_F(Recovery, MacBoxHasOnlyThePlatformsButton) {
     return failedWith("LSOpenURLsWithRole() failed\n");
   };
 
-  startProjector(platform, kMacProjectorProfile, "/Applications/Flash Player.app", kTarget);
+  startProjector(platform, kMacProjectorProfile,
+                 LocatedProjector{"/Applications/Flash Player.app", false}, kTarget);
 
   EXPECT_TRUE(platform.alertsWithButtons.empty());
   ASSERT_EQ(platform.alerts.size(), 1U);

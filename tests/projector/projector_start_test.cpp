@@ -43,7 +43,7 @@ TEST(ProjectorStart, RunsTheOpenToolWithFourUntouchedArgumentsForTenSecondsThenE
   };
   for (const std::string& target : targets) {
     RecordingPlatform platform;
-    startProjector(platform, kMacProjectorProfile, kProjector, target);
+    startProjector(platform, kMacProjectorProfile, LocatedProjector{kProjector, false}, target);
 
     ASSERT_EQ(platform.processRuns.size(), 1U) << target;
     EXPECT_EQ(platform.processRuns[0].launchPath, kOpenToolPath);
@@ -65,7 +65,7 @@ TEST(ProjectorStart, FailedStartShowsTheReasonThenEnds) {
     return failed;
   };
 
-  startProjector(platform, kMacProjectorProfile, kProjector, kTarget);
+  startProjector(platform, kMacProjectorProfile, LocatedProjector{kProjector, false}, kTarget);
 
   ASSERT_EQ(platform.alerts.size(), 1U);
   EXPECT_EQ(platform.alerts[0].messageText, "Não foi possível abrir o Flash Player");
@@ -106,7 +106,7 @@ TEST(ProjectorStart, ToolsOwnFailureIsShownWithItsLastErrorLine) {
     RecordingPlatform platform;
     platform.onRunProcess = [&c](const RecordingPlatform::ProcessRunCall&) { return c.run; };
 
-    startProjector(platform, kMacProjectorProfile, kProjector, kTarget);
+    startProjector(platform, kMacProjectorProfile, LocatedProjector{kProjector, false}, kTarget);
 
     std::vector<std::string> calls = {"runProcess " + kOpenToolPath};
     if (c.informative) {
@@ -139,8 +139,9 @@ TEST(ProjectorStart, OnlyThePlatformsOwnStartErrorIsCaught) {
     throw std::logic_error("not a start failure");
   };
 
-  EXPECT_THROW(startProjector(platform, kMacProjectorProfile, kProjector, kTarget),
-               std::logic_error);
+  EXPECT_THROW(
+      startProjector(platform, kMacProjectorProfile, LocatedProjector{kProjector, false}, kTarget),
+      std::logic_error);
   EXPECT_TRUE(platform.alerts.empty());
 }
 

@@ -68,9 +68,18 @@ std::optional<std::string> RecordingPlatform::stringForKey(const std::string& ke
   return found->second;
 }
 
-void RecordingPlatform::setStringForKey(const std::string& value, const std::string& key) {
+SettingsWrite RecordingPlatform::setStringForKey(const std::string& value, const std::string& key) {
   calls.push_back("setStringForKey " + key + " " + value);
+  if (settingsFailure) return *settingsFailure;
   defaults[key] = value;
+  return {};
+}
+
+SettingsWrite RecordingPlatform::removeValueForKey(const std::string& key) {
+  calls.push_back("removeValueForKey " + key);
+  if (settingsFailure) return *settingsFailure;
+  defaults.erase(key);
+  return {};
 }
 
 std::string RecordingPlatform::bundlePath() {
@@ -93,6 +102,60 @@ bool RecordingPlatform::makeExecutableForOwner(const std::string& path) {
   calls.push_back("makeExecutableForOwner " + path);
   if (canMakeExecutable) fileKinds[path] = FileKind::executableFile;
   return canMakeExecutable;
+}
+
+std::optional<std::string> RecordingPlatform::readFileStart(const std::string& path,
+                                                            std::size_t most) {
+  calls.push_back("readFileStart " + path);
+  const auto found = fileStarts.find(path);
+  if (found == fileStarts.end()) return std::nullopt;
+  return found->second.substr(0, most);
+}
+
+std::string RecordingPlatform::userFolderPath(UserFolder folder) {
+  calls.push_back("userFolderPath " + std::to_string(static_cast<int>(folder)));
+  const auto found = userFolders.find(folder);
+  return found == userFolders.end() ? std::string() : found->second;
+}
+
+ArchiveListing RecordingPlatform::listArchive(const std::string& path) {
+  calls.push_back("listArchive " + path);
+  const auto found = archives.find(path);
+  return found == archives.end() ? ArchiveListing{} : found->second;
+}
+
+bool RecordingPlatform::extractArchiveEntry(const std::string& archive, std::size_t index,
+                                            const std::string& entryPath,
+                                            const std::string& destination,
+                                            std::uint64_t mostBytes) {
+  calls.push_back("extractArchiveEntry " + archive + " " + std::to_string(index) + " " +
+                  destination);
+  const auto listed = archives.find(archive);
+  const auto contents = archiveContents.find(archive);
+  if (listed == archives.end() || contents == archiveContents.end() ||
+      index >= listed->second.entries.size() || listed->second.entries[index].path != entryPath ||
+      contents->second.size() > mostBytes) {
+    return false;
+  }
+  existingPaths.insert(destination);
+  fileKinds[destination] = FileKind::executableFile;
+  fileStarts[destination] = contents->second;
+  return true;
+}
+
+void RecordingPlatform::showInformation(const std::string& text) {
+  calls.push_back("showInformation");
+  information.push_back(text);
+}
+
+PlatformStatus RecordingPlatform::platformStatus() {
+  calls.push_back("platformStatus");
+  return status;
+}
+
+void RecordingPlatform::appendLauncherLog(const std::string& event) {
+  calls.push_back("appendLauncherLog " + event);
+  launcherLog.push_back(event);
 }
 
 OpenPanelResponse RecordingPlatform::runOpenPanel(const OpenPanelRequest& request) {

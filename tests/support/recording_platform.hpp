@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -17,8 +18,10 @@ namespace velquarin::testing {
 //   "sharedApplication", "setActivationPolicy 1", "setDelegate", "run", "terminate",
 //   "processArguments", "dispatchAfter 2000000000", "stringForKey K", "setStringForKey K V",
 //   "bundlePath", "fileExistsAtPath P", "fileKindAtPath P", "makeExecutableForOwner P",
-//   "runOpenPanel", "runAlert M", "runAlertWithButtons M", "runProcess P", and "scheduled call"
-//   when a delayed call is fired.
+//   "removeValueForKey K", "readFileStart P", "userFolderPath N", "listArchive P",
+//   "extractArchiveEntry A I D", "runOpenPanel", "runAlert M", "runAlertWithButtons M",
+//   "showInformation", "platformStatus", "appendLauncherLog E", "runProcess P", and
+//   "scheduled call" when a delayed call is fired.
 // terminate() only records: what a test sees after it is what the code did after ending.
 class RecordingPlatform : public PlatformServices {
  public:
@@ -56,6 +59,16 @@ class RecordingPlatform : public PlatformServices {
   std::map<std::string, FileKind> fileKinds;
   // makeExecutableForOwner's answer; when true, the path becomes an executable file.
   bool canMakeExecutable = true;
+  // The bytes readFileStart reads; a path not listed cannot be read.
+  std::map<std::string, std::string> fileStarts;
+  std::map<UserFolder, std::string> userFolders;
+  // When set, what setStringForKey and removeValueForKey answer, changing nothing.
+  std::optional<SettingsWrite> settingsFailure;
+  // What listArchive gives; an archive not listed is unreadable.
+  std::map<std::string, ArchiveListing> archives;
+  // What an extraction writes, by archive; an archive not listed here cannot be extracted.
+  std::map<std::string, std::string> archiveContents;
+  PlatformStatus status;
 
   // --- Record ---
   std::vector<std::string> calls;
@@ -63,6 +76,8 @@ class RecordingPlatform : public PlatformServices {
   std::vector<Alert> alerts;
   std::vector<AlertRequest> alertsWithButtons;
   std::vector<ProcessRunCall> processRuns;
+  std::vector<std::string> information;
+  std::vector<std::string> launcherLog;
   std::vector<ScheduledCall> scheduledCalls;
   std::optional<ActivationPolicy> activationPolicy;
   ApplicationDelegate* delegate = nullptr;
@@ -80,11 +95,21 @@ class RecordingPlatform : public PlatformServices {
   std::vector<std::string> processArguments() override;
   void dispatchAfter(std::chrono::nanoseconds delay, std::function<void()> work) override;
   std::optional<std::string> stringForKey(const std::string& key) override;
-  void setStringForKey(const std::string& value, const std::string& key) override;
+  SettingsWrite setStringForKey(const std::string& value, const std::string& key) override;
+  SettingsWrite removeValueForKey(const std::string& key) override;
   std::string bundlePath() override;
   bool fileExistsAtPath(const std::string& path) override;
   FileKind fileKindAtPath(const std::string& path) override;
   bool makeExecutableForOwner(const std::string& path) override;
+  std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override;
+  std::string userFolderPath(UserFolder folder) override;
+  ArchiveListing listArchive(const std::string& path) override;
+  bool extractArchiveEntry(const std::string& archive, std::size_t index,
+                           const std::string& entryPath, const std::string& destination,
+                           std::uint64_t mostBytes) override;
+  void showInformation(const std::string& text) override;
+  PlatformStatus platformStatus() override;
+  void appendLauncherLog(const std::string& event) override;
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override;
   void runAlert(const std::string& messageText, const std::string& informativeText) override;
   std::size_t runAlertWithButtons(const AlertRequest& request) override;

@@ -48,6 +48,9 @@ readonly VELQUARIN_DIR LAUNCHER_DIR="$VELQUARIN_DIR/Launcher" PLAYER_DIR="$VELQU
 MENU_DIR_W="$(wine_text cmd /c 'echo %APPDATA%')\Microsoft\Windows\Start Menu\Programs\Velquarin"
 MENU_DIR="$(unix_path "$MENU_DIR_W")"
 readonly MENU_DIR_W MENU_DIR
+# The box that says no projector was found names where the bundled one goes on this machine.
+readonly NOT_FOUND_HERE="$NOT_FOUND_ADVICE Ele pode ficar em $VELQUARIN_DIR_W\\player\\flashplayer.exe, \
+ou você pode escolher onde ele está."
 
 install_launcher() {
   wine "$VELQUARIN_E2E_INSTALLER" /S || fail "the installer failed: $?"
@@ -336,6 +339,8 @@ case_failure_box() {
   local code text
   for code in 0xC0000135 3; do
     text="flashplayer.exe terminou com o código $code."
+    [[ "$code" == 0xC0000135 ]] && text="flashplayer.exe não pôde começar: falta um arquivo DLL de \
+que ele precisa (0xC0000135). Reinstale o Flash Player Projector ou escolha outra cópia."
     add_projector "$PLAYER_DIR/flashplayer.exe" "$code"
     start_launcher "$GAME_LINK"
     expect_box "$CANNOT_OPEN" "$text" "OK" "Escolher outro…"
@@ -345,15 +350,14 @@ case_failure_box() {
     expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME"
   done
 
-  # A file that is no program: the system's own reason.
-  rm -f "$PLAYER_DIR/flashplayer.exe.exit"
+  # A file that is no program is never started: it is passed over like a missing one, and with
+  # nothing else there the picker asks.
+  rm -f "$PLAYER_DIR/flashplayer.exe.exit" "$PLAYER_DIR/flashplayer.exe.record"
   echo "not a program" >"$PLAYER_DIR/flashplayer.exe"
   start_launcher "$GAME_LINK"
-  wait_window Velquarin
-  expect_text "$CANNOT_OPEN"
-  local reason
-  reason="$(grep '^Static|' <<<"$box_texts" | sed -n 2p | cut -d'|' -f3-)"
-  [[ -n "$reason" && "$reason" != *terminou* ]] || fail "no system message: $box_texts"
+  wait_window "$PICKER"
+  probe close "$PICKER"
+  expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
   probe click Velquarin OK
   wait_launcher
 }
@@ -366,7 +370,8 @@ case_another_pick() {
   add_projector "$other"
 
   start_launcher "$GAME_LINK"
-  expect_box "$CANNOT_OPEN" "flashplayer.exe terminou com o código 0xC0000135." "Escolher outro…"
+  expect_box "$CANNOT_OPEN" "flashplayer.exe não pôde começar: falta um arquivo DLL de que ele \
+precisa (0xC0000135). Reinstale o Flash Player Projector ou escolha outra cópia." "Escolher outro…"
   probe click Velquarin "Escolher outro…"
   wait_window "$PICKER"
   expect_text "$PICKER_MESSAGE"
@@ -397,7 +402,7 @@ case_first_pick() {
   local launcher_icon
   launcher_icon="$(x_icon Velquarin)"
   probe close "$PICKER"
-  expect_box "$NOT_FOUND" "$NOT_FOUND_ADVICE" OK
+  expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
   # A box of its own (a taskbar button), in front, with the same icon.
   expect_presence Velquarin "foreground 1" "toolwindow 0" "owner none"
   expect_eq "the box's icon" "$launcher_icon" "$(x_icon Velquarin)"
@@ -421,8 +426,13 @@ case_first_pick() {
   start_launcher "$GAME_LINK"
   wait_window "$PICKER"
   probe pick "$PICKER" "$downloads_w\\flashplayer.txt"
-  expect_box "$NOT_FOUND" "$NOT_FOUND_ADVICE" OK
-  probe key Velquarin return
+  expect_box "Este tipo de arquivo não pode ser usado como Flash Player." \
+    "Escolha o programa do Flash Player Projector, um arquivo .exe como flashplayer_32_sa.exe." \
+    "Escolher outro…" Cancelar
+  probe click Velquarin Cancelar
+  # Cancelar there is as cancelling the picker.
+  expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
+  probe click Velquarin OK
   wait_launcher
   ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "a .txt pick was stored"
 

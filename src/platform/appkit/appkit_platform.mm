@@ -293,13 +293,23 @@ class AppKitPlatform final : public PlatformServices {
     }
   }
 
-  void setStringForKey(const std::string& value, const std::string& key) override {
+  SettingsWrite setStringForKey(const std::string& value, const std::string& key) override {
     @autoreleasepool {
       NSUserDefaults* defaults = [NSUserDefaults standardUserDefaults];
       [defaults setObject:toNSString(value) forKey:toNSString(key)];
       // terminate: saves on both platforms, but a launcher killed while a later alert is open
       // would lose the value on GNUstep until its periodic save. One write per change is cheap.
       [defaults synchronize];
+      return {};
+    }
+  }
+
+  SettingsWrite removeValueForKey(const std::string& key) override {
+    @autoreleasepool {
+      NSUserDefaults* defaults = [NSUserDefaults standardUserDefaults];
+      [defaults removeObjectForKey:toNSString(key)];
+      [defaults synchronize];
+      return {};
     }
   }
 
@@ -320,6 +330,57 @@ class AppKitPlatform final : public PlatformServices {
   bool makeExecutableForOwner(const std::string& path) override {
     return posix::makeExecutableForOwner(path);
   }
+
+  std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override {
+    return posix::readFileStart(path, most);
+  }
+
+  std::string userFolderPath(UserFolder folder) override {
+    if (folder != UserFolder::home) return {};
+    @autoreleasepool {
+      return toStdString(NSHomeDirectory());
+    }
+  }
+
+  // The macOS profile picks application bundles, never archives.
+  ArchiveListing listArchive(const std::string& /*path*/) override {
+    return {.status = ArchiveListing::Status::readerMissing, .entries = {}};
+  }
+  bool extractArchiveEntry(const std::string& /*archive*/, std::size_t /*index*/,
+                           const std::string& /*entryPath*/, const std::string& /*destination*/,
+                           std::uint64_t /*mostBytes*/) override {
+    return false;
+  }
+
+  // Only the options that print are taken, and only from a terminal.
+  void showInformation(const std::string& text) override {
+    (void)std::fwrite(text.data(), 1, text.size(), stdout);
+    (void)std::fflush(stdout);
+  }
+
+  PlatformStatus platformStatus() override {
+    @autoreleasepool {
+      PlatformStatus status;
+      NSString* identifier = [[NSBundle mainBundle] bundleIdentifier];
+      if (identifier != nil) status.settingsPlace = "defaults " + toStdString(identifier);
+#ifndef GNUSTEP
+      // GNUstep has no scheme handlers to ask about.
+      NSURL* handler = [[NSWorkspace sharedWorkspace]
+          URLForApplicationToOpenURL:[NSURL URLWithString:@"velquarin-local://launch"]];
+      if (handler != nil) {
+        status.linkHandler = toStdString([handler path]);
+        status.linkHandlerIsThisLauncher =
+            [[[handler path] stringByStandardizingPath]
+                isEqualToString:[[[NSBundle mainBundle] bundlePath] stringByStandardizingPath]] ==
+            YES;
+      }
+#endif
+      return status;
+    }
+  }
+
+  // The macOS launcher keeps no log: a refused link ends it without a trace, as it always has.
+  void appendLauncherLog(const std::string& /*event*/) override {}
 
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override {
     @autoreleasepool {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/linux/executable_path.hpp"
+#include "platform/linux/link_handler.hpp"
 #include "platform/linux/private_folders.hpp"
 #include "platform/linux/process_start.hpp"
 #include "platform/linux/xdg_directories.hpp"
@@ -43,6 +44,12 @@ LinuxPlatformPaths defaultLinuxPlatformPaths() {
   paths.executable = runningExecutablePath();
   paths.settingsFile = underFolder(xdg::configHome(), "velquarin/launcher.conf");
   paths.projectorLog = underFolder(xdg::stateHome(), "velquarin/projector.log");
+  paths.launcherLog = underFolder(xdg::stateHome(), "velquarin/launcher.log");
+  const std::string runtime = xdg::runtimeDirectory();
+  paths.interactionLock = runtime.empty() ? underFolder(xdg::stateHome(), "velquarin/ui.lock")
+                                          : underFolder(runtime, "velquarin/ui.lock");
+  paths.home = xdg::homeDirectory();
+  paths.dataHome = xdg::dataHome();
   if (!paths.executable.empty()) {
     paths.uiModule = parentFolder(paths.executable) + "/" VELQUARIN_UI_MODULE_FILE_NAME;
   }
@@ -53,15 +60,26 @@ LinuxPlatform::LinuxPlatform(std::vector<std::string> arguments, LinuxPlatformPa
     : arguments_(std::move(arguments)),
       paths_(std::move(paths)),
       settings_(paths_.settingsFile),
+      launcherLog_(paths_.launcherLog),
+      interactionLock_(paths_.interactionLock),
+      archives_(paths_.archiveLibrary),
       userInterface_(paths_.uiModule) {}
+
+SettingsWrite LinuxPlatform::placedForUser(SettingsWrite write) const {
+  write.place = xdg::pathForUser(write.place);
+  return write;
+}
 
 std::optional<std::string> LinuxPlatform::stringForKey(const std::string& key) {
   return settings_.stringForKey(key);
 }
 
-void LinuxPlatform::setStringForKey(const std::string& value, const std::string& key) {
-  // A pick that cannot be kept is asked for again next time; this start goes on either way.
-  (void)settings_.setStringForKey(key, value);
+SettingsWrite LinuxPlatform::setStringForKey(const std::string& value, const std::string& key) {
+  return placedForUser(settings_.setStringForKey(key, value));
+}
+
+SettingsWrite LinuxPlatform::removeValueForKey(const std::string& key) {
+  return placedForUser(settings_.removeKey(key));
 }
 
 std::string LinuxPlatform::bundlePath() {
@@ -83,8 +101,34 @@ bool LinuxPlatform::makeExecutableForOwner(const std::string& path) {
   return posix::makeExecutableForOwner(path);
 }
 
+std::optional<std::string> LinuxPlatform::readFileStart(const std::string& path, std::size_t most) {
+  return posix::readFileStart(path, most);
+}
+
+std::string LinuxPlatform::userFolderPath(UserFolder folder) {
+  switch (folder) {
+    case UserFolder::home:
+      return paths_.home;
+    case UserFolder::data:
+      return paths_.dataHome;
+  }
+  return {};
+}
+
+ArchiveListing LinuxPlatform::listArchive(const std::string& path) { return archives_.list(path); }
+
+bool LinuxPlatform::extractArchiveEntry(const std::string& archive, std::size_t index,
+                                        const std::string& entryPath,
+                                        const std::string& destination, std::uint64_t mostBytes) {
+  return archives_.extract(archive, index, entryPath, destination, mostBytes);
+}
+
 const VelquarinUiFunctions* LinuxPlatform::userInterface() {
+  // Another launcher's picker or box is up: this one shows nothing rather than a second one.
+  // Claimed only where something could be shown at all, so that a launcher without a display
+  // leaves no lock file behind.
   const VelquarinUiFunctions* functions = userInterface_.functions();
+  if (functions != nullptr && !interactionLock_.claim()) functions = nullptr;
   if (functions == nullptr) application_.setExitStatus(kShownNothing);
   return functions;
 }
@@ -143,10 +187,31 @@ std::size_t LinuxPlatform::runAlertWithButtons(const AlertRequest& request) {
   return ui->showBox(&box);
 }
 
+void LinuxPlatform::showInformation(const std::string& text) {
+  (void)std::fwrite(text.data(), 1, text.size(), stdout);
+  (void)std::fflush(stdout);
+}
+
+PlatformStatus LinuxPlatform::platformStatus() {
+  PlatformStatus status;
+  status.settingsPlace = xdg::pathForUser(paths_.settingsFile);
+  status.projectorLogPlace = xdg::pathForUser(paths_.projectorLog);
+  status.launcherLogPlace = xdg::pathForUser(paths_.launcherLog);
+  const LinkHandlerFacts handler = findLinkHandler(paths_.executable);
+  status.linkHandler = handler.desktopEntry;
+  status.linkHandlerIsThisLauncher = handler.runsThisExecutable;
+  return status;
+}
+
+void LinuxPlatform::appendLauncherLog(const std::string& event) {
+  (void)launcherLog_.append(event);
+}
+
 ProcessRun LinuxPlatform::runProcess(const std::string& launchPath,
                                      const std::vector<std::string>& arguments,
                                      std::chrono::milliseconds limit) {
-  return startAndWatchProcess(launchPath, arguments, limit, paths_.projectorLog);
+  return startAndWatchProcess(launchPath, arguments, limit, paths_.projectorLog,
+                              xdg::pathForUser(paths_.projectorLog));
 }
 
 std::unique_ptr<PlatformServices> makeLinuxPlatform(int argc, char** argv) {

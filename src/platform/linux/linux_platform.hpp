@@ -1,12 +1,17 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/linux/archive_reader.hpp"
+#include "platform/linux/interaction_lock.hpp"
+#include "platform/linux/launcher_log.hpp"
 #include "platform/linux/settings_file.hpp"
 #include "platform/linux/user_interface.hpp"
 #include "platform/plain/plain_application.hpp"
@@ -19,16 +24,23 @@ struct LinuxPlatformPaths {
   std::string executable;  // what bundlePath() gives
   std::string settingsFile;
   std::string projectorLog;
-  std::string uiModule;  // an absolute path; loaded only when something must be shown
+  std::string launcherLog;
+  std::string interactionLock;  // held while a picker or a box may be shown
+  std::string uiModule;         // an absolute path; loaded only when something must be shown
+  std::string home;
+  std::string dataHome;
+  std::string archiveLibrary = "libarchive.so.13";
 };
 
 // The running executable with the user-interface module beside it,
-// $XDG_CONFIG_HOME/velquarin/launcher.conf and $XDG_STATE_HOME/velquarin/projector.log.
+// $XDG_CONFIG_HOME/velquarin/launcher.conf, $XDG_STATE_HOME/velquarin/projector.log and
+// launcher.log beside it, and the lock in $XDG_RUNTIME_DIR/velquarin (else the state folder).
 LinuxPlatformPaths defaultLinuxPlatformPaths();
 
 // The desktop on Linux without a toolkit of its own: the picker and the boxes come from the
 // user-interface module. Without it (no module, no GTK, no display) a box's texts go to standard
-// error, a picker counts as cancelled, and run() ends with status 1.
+// error, a picker counts as cancelled, and run() ends with status 1. So it is too while another
+// launcher of the user shows a picker or a box: one at a time.
 class LinuxPlatform final : public PlatformServices {
  public:
   LinuxPlatform(std::vector<std::string> arguments, LinuxPlatformPaths paths);
@@ -45,16 +57,26 @@ class LinuxPlatform final : public PlatformServices {
   }
 
   std::optional<std::string> stringForKey(const std::string& key) override;
-  void setStringForKey(const std::string& value, const std::string& key) override;
+  SettingsWrite setStringForKey(const std::string& value, const std::string& key) override;
+  SettingsWrite removeValueForKey(const std::string& key) override;
 
   std::string bundlePath() override;
   bool fileExistsAtPath(const std::string& path) override;
   FileKind fileKindAtPath(const std::string& path) override;
   bool makeExecutableForOwner(const std::string& path) override;
+  std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override;
+  std::string userFolderPath(UserFolder folder) override;
+  ArchiveListing listArchive(const std::string& path) override;
+  bool extractArchiveEntry(const std::string& archive, std::size_t index,
+                           const std::string& entryPath, const std::string& destination,
+                           std::uint64_t mostBytes) override;
 
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override;
   void runAlert(const std::string& messageText, const std::string& informativeText) override;
   std::size_t runAlertWithButtons(const AlertRequest& request) override;
+  void showInformation(const std::string& text) override;
+  PlatformStatus platformStatus() override;
+  void appendLauncherLog(const std::string& event) override;
 
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& arguments,
                         std::chrono::milliseconds limit) override;
@@ -66,7 +88,12 @@ class LinuxPlatform final : public PlatformServices {
   PlainApplication application_;
   std::vector<std::string> arguments_;
   LinuxPlatformPaths paths_;
+  SettingsWrite placedForUser(SettingsWrite write) const;
+
   SettingsFile settings_;
+  LauncherLog launcherLog_;
+  InteractionLock interactionLock_;
+  ArchiveReader archives_;
   UserInterface userInterface_;
 };
 

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,9 +133,35 @@ std::optional<int> waitUntil(pid_t pid, std::chrono::steady_clock::time_point de
 
 }  // namespace
 
+ProcessRun::StartProblem startProblemOf(int error, const std::string& program) {
+  using Problem = ProcessRun::StartProblem;
+  switch (error) {
+    case ENOENT: {
+      // The program is there, so what is missing is the loader or interpreter it names.
+      struct stat status {};
+      return ::stat(program.c_str(), &status) == 0 ? Problem::interpreterMissing
+                                                   : Problem::programMissing;
+    }
+    case ENOEXEC:
+      return Problem::notAProgram;
+    case EACCES:
+    case EPERM:
+      return Problem::accessDenied;
+    case ELIBBAD:
+      return Problem::badLibrary;
+    case ETXTBSY:
+      return Problem::fileBusy;
+    case ENOMEM:
+      return Problem::outOfMemory;
+    default:
+      return Problem::unknown;
+  }
+}
+
 ProcessRun startAndWatchProcess(const std::string& program,
                                 const std::vector<std::string>& arguments,
-                                std::chrono::milliseconds limit, const std::string& logPath) {
+                                std::chrono::milliseconds limit, const std::string& logPath,
+                                const std::string& logForUser) {
   std::vector<std::string> texts;
   texts.reserve(arguments.size() + 1);
   texts.push_back(program);
@@ -156,6 +183,7 @@ ProcessRun startAndWatchProcess(const std::string& program,
     ProcessRun run;
     run.end = ProcessRun::End::launchFailed;
     run.launchError = program + ": " + std::strerror(error);
+    run.startProblem = startProblemOf(error, program);
     return run;
   }
 
@@ -167,6 +195,7 @@ ProcessRun startAndWatchProcess(const std::string& program,
   }
   ProcessRun run = ended(*status);
   run.standardError = log.tail(kProcessErrorTailBytes);
+  if (log.isKept()) run.outputLog = logForUser;
   return run;
 }
 

@@ -12,9 +12,14 @@ namespace velquarin {
 // in a session of its own, with the launcher's environment, default signal handling, nothing
 // blocked, standard input /dev/null, standard output and error into a new log at `logPath`, and
 // no other open file. Watches it for at most `limit`; one still running then is left to run on.
-// When it has ended, standardError holds the end of its log.
+// When it has ended, standardError holds the end of its output, and outputLog `logForUser` when it
+// was kept in the log.
 ProcessRun startAndWatchProcess(const std::string& program,
                                 const std::vector<std::string>& arguments,
-                                std::chrono::milliseconds limit, const std::string& logPath);
+                                std::chrono::milliseconds limit, const std::string& logPath,
+                                const std::string& logForUser = {});
+
+// What a posix_spawn error means for a program at `program`.
+ProcessRun::StartProblem startProblemOf(int error, const std::string& program);
 
 }  // namespace velquarin

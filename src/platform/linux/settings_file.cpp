@@ -4,8 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,34 +19,74 @@ namespace velquarin {
 
 namespace {
 
-// A settings file is a few lines; anything larger is not one of ours.
-constexpr off_t kMostBytes = 1 << 20;
-
-enum class ReadResult { read, missing, unreadable };
+enum class ReadResult { read, missing, unreadable, tooLarge };
 
 // O_NONBLOCK: a FIFO put in the file's place must not hold the launcher.
-ReadResult readWholeFile(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::unreadable;
+int openForReading(const std::string& path) {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) (void)::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Hands every line of a regular file to `onLine`, without its "\n". A line longer than
+// kMostRewriteBytes is handed over cut to its start, marked as cut, so that no line of a large file
+// costs more memory than that.
+ReadResult readLines(const std::string& path,
+                     const std::function<void(std::string_view line, bool cut)>& onLine) {
+  const Descriptor fd(openForReading(path));
+  if (fd.get() < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::unreadable;
   struct stat status {};
-  ReadResult result = ReadResult::unreadable;
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size <= kMostBytes) {
-    text.clear();
-    char buffer[8192];
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) break;
-      if (got == 0) {
-        result = ReadResult::read;
-        break;
+  if (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return ReadResult::unreadable;
+  std::string line;
+  bool cut = false;
+  std::array<char, 65536> buffer{};
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return ReadResult::unreadable;
+    if (got == 0) break;
+    std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
+    while (!chunk.empty()) {
+      const std::size_t end = chunk.find('\n');
+      const std::string_view piece = chunk.substr(0, end);
+      if (line.size() + piece.size() > kMostRewriteBytes) {
+        line.append(piece.substr(0, kMostRewriteBytes - line.size()));
+        cut = true;
+      } else {
+        line.append(piece);
       }
-      text.append(buffer, static_cast<std::size_t>(got));
-      if (text.size() > static_cast<std::size_t>(kMostBytes)) break;
+      if (end == std::string_view::npos) break;
+      onLine(line, cut);
+      line.clear();
+      cut = false;
+      chunk.remove_prefix(end + 1);
     }
   }
-  (void)::close(fd);
-  return result;
+  if (!line.empty()) onLine(line, cut);
+  return ReadResult::read;
+}
+
+// The whole file, for a rewrite; too large past kMostRewriteBytes.
+ReadResult readWholeFile(const std::string& path, std::string& text) {
+  text.clear();
+  bool tooLarge = false;
+  const ReadResult result = readLines(path, [&](std::string_view line, bool cut) {
+    if (cut || text.size() + line.size() + 1 > kMostRewriteBytes) tooLarge = true;
+    if (!tooLarge) text.append(line).append("\n");
+  });
+  return result == ReadResult::read && tooLarge ? ReadResult::tooLarge : result;
 }
 
 std::vector<std::string_view> linesOf(std::string_view text) {
@@ -85,22 +129,85 @@ bool syncFolder(const std::string& folder) {
   return synced;
 }
 
+SettingsWrite failure(SettingsWrite::Result result, std::string place) {
+  return {.result = result, .place = std::move(place)};
+}
+
+// What a failed call that writes into `folder` (a file `file` there) means.
+SettingsWrite writeFailure(int error, const std::string& folder, const std::string& file) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return failure(SettingsWrite::Result::folderNotWritable, folder);
+    case ENOSPC:
+    case EDQUOT:
+      return failure(SettingsWrite::Result::diskFull, file);
+    default:
+      return failure(SettingsWrite::Result::failed, file);
+  }
+}
+
+// The file a write goes to: the path itself, or the file a symbolic link there leads to (as
+// editors and sed --follow-symlinks write through a dotfile manager's links).
+struct WriteTarget {
+  std::optional<SettingsWrite> problem;
+  std::string file;
+  bool throughLink = false;
+};
+
+WriteTarget writeTarget(const std::string& path) {
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR)
+      return {.problem = {}, .file = path, .throughLink = false};
+    return {
+        .problem = failure(SettingsWrite::Result::failed, path), .file = {}, .throughLink = false};
+  }
+  std::string file = path;
+  bool throughLink = false;
+  if (S_ISLNK(link.st_mode)) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+    if (!resolved) {
+      return {.problem = failure(errno == ENOENT ? SettingsWrite::Result::danglingLink
+                                                 : SettingsWrite::Result::failed,
+                                 path),
+              .file = {},
+              .throughLink = false};
+    }
+    file = resolved.get();
+    throughLink = true;
+  }
+  struct stat target {};
+  if (::stat(file.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    return {.problem = failure(SettingsWrite::Result::notAFile, file),
+            .file = {},
+            .throughLink = false};
+  }
+  return {.problem = {}, .file = std::move(file), .throughLink = throughLink};
+}
+
 // Written whole under a temporary name beside the file, then renamed over it.
-bool replaceFile(const std::string& path, std::string_view contents) {
+SettingsWrite replaceFile(const std::string& path, std::string_view contents, bool folderExists) {
   const std::string folder = parentFolder(path);
-  if (!makePrivateFolders(folder)) return false;
+  if (!folderExists && !makePrivateFolders(folder)) {
+    return failure(SettingsWrite::Result::folderNotWritable, folder);
+  }
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
-  if (fd < 0) return false;
-  const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (fd < 0) return writeFailure(errno, folder, path);
+  int error = 0;
+  if (!writeAll(fd, contents) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
     (void)::unlink(temporary.c_str());
-    return false;
+    return writeFailure(error, folder, path);
   }
   // The rename itself is durable only once the folder is.
   (void)syncFolder(folder);
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -130,6 +237,8 @@ std::optional<std::string> unescapeSettingsValue(std::string_view written) {
   std::string value;
   value.reserve(written.size());
   for (std::size_t i = 0; i < written.size(); ++i) {
+    // A path cut at a NUL would name another file.
+    if (written[i] == '\0') return std::nullopt;
     if (written[i] != '\\') {
       value += written[i];
       continue;
@@ -161,33 +270,55 @@ std::optional<std::string> unescapeSettingsValue(std::string_view written) {
 SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {}
 
 std::optional<std::string> SettingsFile::stringForKey(std::string_view key) const {
-  std::string text;
-  if (path_.empty() || readWholeFile(path_, text) != ReadResult::read) return std::nullopt;
-  std::optional<std::string_view> last;
-  for (const std::string_view line : linesOf(text)) {
-    if (const std::optional<std::string_view> value = valueOfLine(line, key)) last = value;
-  }
-  if (!last) return std::nullopt;
-  return unescapeSettingsValue(*last);
+  if (path_.empty()) return std::nullopt;
+  // The last line of the key counts; one cut for its length is malformed.
+  std::optional<std::optional<std::string>> last;
+  const ReadResult result = readLines(path_, [&](std::string_view line, bool cut) {
+    if (const std::optional<std::string_view> value = valueOfLine(line, key)) {
+      last.emplace(cut ? std::nullopt : unescapeSettingsValue(*value));
+    }
+  });
+  if (result != ReadResult::read || !last) return std::nullopt;
+  return *last;
 }
 
-bool SettingsFile::setStringForKey(std::string_view key, std::string_view value) const {
-  if (path_.empty() || key.empty()) return false;
+SettingsWrite SettingsFile::setStringForKey(std::string_view key, std::string_view value) const {
+  return rewrite(key, value);
+}
+
+SettingsWrite SettingsFile::removeKey(std::string_view key) const { return rewrite(key, {}); }
+
+SettingsWrite SettingsFile::rewrite(std::string_view key,
+                                    std::optional<std::string_view> value) const {
+  if (path_.empty()) return failure(SettingsWrite::Result::noPlace, {});
+  if (key.empty()) return failure(SettingsWrite::Result::failed, path_);
+  const WriteTarget target = writeTarget(path_);
+  if (target.problem) return *target.problem;
   std::string old;
-  if (readWholeFile(path_, old) == ReadResult::unreadable) return false;
+  switch (readWholeFile(target.file, old)) {
+    case ReadResult::read:
+    case ReadResult::missing:
+      break;
+    case ReadResult::unreadable:
+      return failure(SettingsWrite::Result::unreadable, target.file);
+    case ReadResult::tooLarge:
+      return failure(SettingsWrite::Result::tooLargeToRewrite, target.file);
+  }
   std::string contents;
-  bool placed = false;
-  const std::string line = std::string(key) + '=' + escapeSettingsValue(value) + '\n';
+  bool found = false;
+  const std::string line =
+      value ? std::string(key) + '=' + escapeSettingsValue(*value) + '\n' : std::string();
   for (const std::string_view oldLine : linesOf(old)) {
     if (valueOfLine(oldLine, key)) {
-      if (!placed) contents += line;
-      placed = true;
+      if (!found) contents += line;
+      found = true;
       continue;
     }
     contents.append(oldLine).append("\n");
   }
-  if (!placed) contents += line;
-  return replaceFile(path_, contents);
+  if (!value && !found) return {};
+  if (!found) contents += line;
+  return replaceFile(target.file, contents, target.throughLink);
 }
 
 }  // namespace velquarin

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform_services.hpp"
+
 namespace velquarin {
 
 // The launcher's settings: one "key=value" per line, values escaped as in freedesktop desktop
@@ -12,21 +14,31 @@ class SettingsFile {
  public:
   explicit SettingsFile(std::string path);
 
-  // The value of the last line with this key. A missing, unreadable or oversized file, or a value
-  // that is not escaped correctly, gives nothing: settings never stop a link.
+  // The value of the last line with this key, the file read as a stream whatever its size. A
+  // missing or unreadable file, or a value that is not escaped correctly or holds a NUL, gives
+  // nothing: settings never stop a link.
   std::optional<std::string> stringForKey(std::string_view key) const;
 
   // Replaces every line with this key by one, at the first one's place (else at the end), and
-  // keeps all other lines as they were. The new file is written beside the old one, flushed to
-  // disk and renamed over it, so a reader sees the old file or the new one, never a mix. False
-  // when it could not be written, or when a file is there that could not be read (it is kept).
-  bool setStringForKey(std::string_view key, std::string_view value) const;
+  // keeps all other lines as they were. The new file is written beside the file, flushed to disk
+  // and renamed over it, so a reader sees the old file or the new one, never a mix; a symbolic
+  // link is written through, beside its target. Nothing changes when a file is there that could
+  // not be read, or one too large to hold in memory (kMostRewriteBytes): its lines are kept.
+  SettingsWrite setStringForKey(std::string_view key, std::string_view value) const;
+
+  // Removes every line with this key the same way; saved when there is none.
+  SettingsWrite removeKey(std::string_view key) const;
 
   const std::string& path() const { return path_; }
 
  private:
+  SettingsWrite rewrite(std::string_view key, std::optional<std::string_view> value) const;
+
   std::string path_;
 };
+
+// What a rewrite holds in memory at most: far more than a settings file of a few lines.
+inline constexpr std::size_t kMostRewriteBytes = std::size_t{1} << 20;
 
 // The value as it is written after "key=", and read back; none for a malformed one.
 std::string escapeSettingsValue(std::string_view value);

@@ -44,4 +44,19 @@ std::string configHome() { return baseDirectory("XDG_CONFIG_HOME", ".config"); }
 
 std::string stateHome() { return baseDirectory("XDG_STATE_HOME", ".local/state"); }
 
+std::string dataHome() { return baseDirectory("XDG_DATA_HOME", ".local/share"); }
+
+std::string runtimeDirectory() {
+  const char* value = std::getenv("XDG_RUNTIME_DIR");
+  return isAbsolute(value) ? std::string(value) : std::string();
+}
+
+std::string pathForUser(const std::string& path) {
+  std::string home = homeDirectory();
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  if (home.size() <= 1 || !path.starts_with(home)) return path;
+  if (path.size() == home.size()) return "~";
+  return path[home.size()] == '/' ? "~" + path.substr(home.size()) : path;
+}
+
 }  // namespace velquarin::xdg

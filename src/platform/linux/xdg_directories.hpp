@@ -20,4 +20,13 @@ std::string configHome();
 // $XDG_STATE_HOME, by default ~/.local/state.
 std::string stateHome();
 
+// $XDG_DATA_HOME, by default ~/.local/share.
+std::string dataHome();
+
+// $XDG_RUNTIME_DIR when it holds an absolute path, else empty.
+std::string runtimeDirectory();
+
+// The path as the user reads it: the home folder as "~".
+std::string pathForUser(const std::string& path);
+
 }  // namespace velquarin::xdg

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <utility>
+
 namespace velquarin::posix {
 
 FileKind fileKindAtPath(const std::string& path) {
@@ -13,6 +16,32 @@ FileKind fileKindAtPath(const std::string& path) {
   if (!S_ISREG(status.st_mode)) return FileKind::other;
   // access() asks the kernel, which knows this user's groups and a root without execute bits.
   return ::access(path.c_str(), X_OK) == 0 ? FileKind::executableFile : FileKind::regularFile;
+}
+
+std::optional<std::string> readFileStart(const std::string& path, std::size_t most) {
+  // O_NONBLOCK: a FIFO put in the file's place must not hold the launcher.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat status {};
+  std::optional<std::string> start;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    std::string bytes(most, '\0');
+    std::size_t done = 0;
+    bool failed = false;
+    while (done < most) {
+      const ssize_t got = ::read(fd, bytes.data() + done, most - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) failed = true;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    if (!failed) {
+      bytes.resize(done);
+      start = std::move(bytes);
+    }
+  }
+  (void)::close(fd);
+  return start;
 }
 
 bool makeExecutableForOwner(const std::string& path) {

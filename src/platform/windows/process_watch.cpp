@@ -21,10 +21,14 @@ std::wstring folderOf(const std::wstring& path) {
   return path.substr(0, separator);
 }
 
+// ERROR_ELEVATION_REQUIRED, which MinGW-w64's headers do not name.
+constexpr DWORD kElevationRequired = 740;
+
 ProcessRun launchFailure(DWORD error) {
   ProcessRun run;
   run.end = ProcessRun::End::launchFailed;
   run.launchError = systemMessage(error);
+  if (error == kElevationRequired) run.startProblem = ProcessRun::StartProblem::elevationRequired;
   return run;
 }
 

@@ -74,4 +74,11 @@ bool RegistrySettings::write(const std::string& name, const std::string& value) 
   return status == ERROR_SUCCESS;
 }
 
+bool RegistrySettings::remove(const std::string& name) const {
+  const std::optional<std::wstring> valueName = toWide(name);
+  if (!valueName) return false;
+  const LSTATUS status = RegDeleteKeyValueW(HKEY_CURRENT_USER, subkey_.c_str(), valueName->c_str());
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
 }  // namespace velquarin::windows

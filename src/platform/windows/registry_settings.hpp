@@ -19,6 +19,8 @@ class RegistrySettings {
   std::optional<std::string> read(const std::string& name) const;
   // Writes a REG_SZ, creating the key when needed; false when the value could not be written.
   bool write(const std::string& name, const std::string& value) const;
+  // True when the value is gone, also when it was never there.
+  bool remove(const std::string& name) const;
 
  private:
   std::wstring subkey_;

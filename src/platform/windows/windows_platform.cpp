@@ -18,6 +18,12 @@ namespace velquarin {
 
 namespace {
 
+SettingsWrite settingsResult(bool done) {
+  if (done) return {};
+  return {.result = SettingsWrite::Result::failed,
+          .place = "HKEY_CURRENT_USER\\" + windows::toUtf8Replacing(windows::kSettingsKey)};
+}
+
 class WindowsPlatform final : public PlatformServices {
  public:
   void sharedApplication() override {}
@@ -38,8 +44,11 @@ class WindowsPlatform final : public PlatformServices {
     return settings_.read(key);
   }
   // The registry keeps what it was given by the time the call returns.
-  void setStringForKey(const std::string& value, const std::string& key) override {
-    (void)settings_.write(key, value);
+  SettingsWrite setStringForKey(const std::string& value, const std::string& key) override {
+    return settingsResult(settings_.write(key, value));
+  }
+  SettingsWrite removeValueForKey(const std::string& key) override {
+    return settingsResult(settings_.remove(key));
   }
 
   // A path that UTF-8 cannot carry becomes one with U+FFFD in it, which names nothing there, so the
@@ -53,6 +62,19 @@ class WindowsPlatform final : public PlatformServices {
   }
   // No execute bit to set on Windows; the Windows profile never asks.
   bool makeExecutableForOwner(const std::string&) override { return false; }
+  std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override {
+    return windows::readFileStart(path, most);
+  }
+  // The Windows profile looks in no per-user folder.
+  std::string userFolderPath(UserFolder) override { return {}; }
+  // Every archive is to be extracted by the user on Windows.
+  ArchiveListing listArchive(const std::string&) override {
+    return {.status = ArchiveListing::Status::readerMissing, .entries = {}};
+  }
+  bool extractArchiveEntry(const std::string&, std::size_t, const std::string&, const std::string&,
+                           std::uint64_t) override {
+    return false;
+  }
 
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override {
     return windows::runOpenDialog(ui_, com_, request);
@@ -68,6 +90,24 @@ class WindowsPlatform final : public PlatformServices {
   std::size_t runAlertWithButtons(const AlertRequest& request) override {
     return windows::runTaskDialog(request, ui_);
   }
+
+  // No console to write to: the text goes into a box, under the product's name as Windows users
+  // see it everywhere else.
+  void showInformation(const std::string& text) override {
+    (void)windows::runTaskDialog({.messageText = "Inicializador Velquarin",
+                                  .informativeText = text,
+                                  .buttons = {"OK"},
+                                  .defaultButton = 0,
+                                  .cancelButton = 0},
+                                 ui_);
+  }
+  PlatformStatus platformStatus() override {
+    PlatformStatus status;
+    status.settingsPlace = "HKEY_CURRENT_USER\\" + windows::toUtf8Replacing(windows::kSettingsKey);
+    return status;
+  }
+  // No launcher log on Windows yet: a refused link leaves no trace.
+  void appendLauncherLog(const std::string&) override {}
 
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& arguments,
                         std::chrono::milliseconds limit) override {

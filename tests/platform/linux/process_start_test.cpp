@@ -166,17 +166,62 @@ TEST_F(ProcessStart, EachStartWritesANewLogInPlaceOfTheLast) {
   EXPECT_EQ(files, std::vector<fs::path>{log()});
 }
 
-TEST_F(ProcessStart, WithoutAPlaceForTheLogTheProjectorStillStarts) {
+// A full or read-only home: the projector still starts, and its last words still reach the box,
+// which then names no log.
+TEST_F(ProcessStart, WithoutAPlaceForTheLogTheOutputStillComesBack) {
   const fs::path blocker = scratch.file("not-a-folder", "");
-  const fs::path program = scratch.file("program", "#!/bin/sh\necho lost\nexit 4\n", kRunnable);
+  const fs::path program =
+      scratch.file("program", "#!/bin/sh\necho kept in memory >&2\nexit 4\n", kRunnable);
   for (const std::string& nowhere :
        {(blocker / "velquarin/projector.log").string(), std::string()}) {
     SCOPED_TRACE(nowhere);
-    const ProcessRun run = startAndWatchProcess(program.string(), {}, kLimit, nowhere);
+    const ProcessRun run = startAndWatchProcess(program.string(), {}, kLimit, nowhere, "~/log");
     EXPECT_EQ(run.end, ProcessRun::End::exited);
     EXPECT_EQ(run.status, 4U);
-    EXPECT_EQ(run.standardError, "");
+    EXPECT_EQ(run.standardError, "kept in memory\n");
+    EXPECT_EQ(run.outputLog, "");
   }
+  const ProcessRun logged =
+      startAndWatchProcess(program.string(), {}, kLimit, (scratch / "log").string(), "~/log");
+  EXPECT_EQ(logged.outputLog, "~/log");
+
+  // The projector keeps the file in memory the whole game long: a flood of output fills a fixed
+  // size, and what comes after it is not kept.
+  const fs::path chatty = scratch.file(
+      "chatty", "#!/bin/sh\nhead -c 1000000 /dev/zero | tr '\\0' x\necho past >&2\nexit 5\n",
+      kRunnable);
+  const ProcessRun flooded = startAndWatchProcess(chatty.string(), {}, kLimit, "", "~/log");
+  EXPECT_EQ(flooded.status, 5U);
+  EXPECT_EQ(flooded.standardError, std::string(kProcessErrorTailBytes, 'x'))
+      << "the memory file ends at its bound, not after the megabyte written";
+}
+
+TEST_F(ProcessStart, AStartThatFailsSaysWhyInTermsTheSharedCodeWords) {
+  using Problem = ProcessRun::StartProblem;
+  const fs::path log = scratch / "log";
+  const fs::path noLoader = scratch.file("no-loader", "#!/nonexistent/interpreter\n", kRunnable);
+  const fs::path notRunnable = scratch.file("not-runnable", "#!/bin/sh\n");
+  const fs::path garbage = scratch.file("garbage",
+                                        "\x7f"
+                                        "ELF garbage",
+                                        kRunnable);
+  struct Case {
+    fs::path program;
+    Problem expected;
+  };
+  const Case cases[] = {
+      {scratch / "gone", Problem::programMissing},
+      {noLoader, Problem::interpreterMissing},
+      {garbage, Problem::notAProgram},
+  };
+  for (const Case& c : cases) {
+    const ProcessRun run = startAndWatchProcess(c.program.string(), {}, kLimit, log.string());
+    EXPECT_EQ(run.end, ProcessRun::End::launchFailed) << c.program;
+    EXPECT_EQ(run.startProblem, c.expected) << c.program;
+  }
+  // Root may run a file without execute bits when any bit is set; this one has none.
+  EXPECT_EQ(startProblemOf(EACCES, notRunnable.string()), Problem::accessDenied);
+  EXPECT_EQ(startProblemOf(ETXTBSY, notRunnable.string()), Problem::fileBusy);
 }
 
 TEST_F(ProcessStart, ProjectorStillRunningAtTheLimitRunsOn) {

@@ -49,7 +49,7 @@ TEST_F(Settings, ValuesComeBackAsTheyWereWrittenWithDesktopEntryEscapes) {
   };
   for (const auto& [value, written] : cases) {
     SCOPED_TRACE(written);
-    ASSERT_TRUE(settings().setStringForKey(kKey, value));
+    ASSERT_TRUE(settings().setStringForKey(kKey, value).saved());
     EXPECT_EQ(readFile(path()), std::string(kKey) + "=" + written + "\n");
     EXPECT_EQ(settings().stringForKey(kKey), value);
   }
@@ -70,18 +70,18 @@ TEST_F(Settings, WritingReplacesTheKeysLinesInPlaceAndKeepsEveryOtherLine) {
   write(
       "# comentário\nOther=1\nFlashProjectorPath=/old\n\nnot a setting\n"
       "FlashProjectorPath=/older\nLast=\\x");
-  ASSERT_TRUE(settings().setStringForKey(kKey, "/new"));
+  ASSERT_TRUE(settings().setStringForKey(kKey, "/new").saved());
   EXPECT_EQ(readFile(path()),
             "# comentário\nOther=1\nFlashProjectorPath=/new\n\nnot a setting\nLast=\\x\n");
 
   write("Other=1\n");
-  ASSERT_TRUE(settings().setStringForKey(kKey, "/new"));
+  ASSERT_TRUE(settings().setStringForKey(kKey, "/new").saved());
   EXPECT_EQ(readFile(path()), "Other=1\nFlashProjectorPath=/new\n");
 }
 
 TEST_F(Settings, MissingFileGivesNothingAndIsMadeForTheUserAlone) {
   EXPECT_EQ(settings().stringForKey(kKey), std::nullopt);
-  ASSERT_TRUE(settings().setStringForKey(kKey, "/p"));
+  ASSERT_TRUE(settings().setStringForKey(kKey, "/p").saved());
   EXPECT_EQ(fs::status(path()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(fs::status(path().parent_path()).permissions(), fs::perms::owner_all);
   EXPECT_EQ(fs::status(path().parent_path().parent_path()).permissions(), fs::perms::owner_all);
@@ -93,7 +93,9 @@ TEST_F(Settings, MalformedFilesGiveNothing) {
       {"an unknown escape", "FlashProjectorPath=/a\\x\n"},
       {"a backslash at the end", "FlashProjectorPath=/a\\"},
       {"the last line malformed", "FlashProjectorPath=/good\nFlashProjectorPath=/bad\\q\n"},
-      {"larger than a settings file", "FlashProjectorPath=/a\n" + std::string(2 << 20, '#')},
+      {"a NUL in the value", std::string("FlashProjectorPath=/x/fp") + '\0' + "/elsewhere\n"},
+      {"a value longer than a rewrite holds",
+       "FlashProjectorPath=/" + std::string(kMostRewriteBytes, 'a') + "\n"},
   };
   for (const auto& [what, bytes] : malformed) {
     SCOPED_TRACE(what);
@@ -108,11 +110,17 @@ TEST_F(Settings, WhatIsNoRegularFileGivesNothingAndIsKept) {
   fs::remove(path());
   ASSERT_EQ(mkfifo(path().c_str(), 0600), 0);
   EXPECT_EQ(settings().stringForKey(kKey), std::nullopt) << "a FIFO, which must not block";
-  EXPECT_FALSE(settings().setStringForKey(kKey, "/p")) << "a FIFO is not replaced";
+  EXPECT_EQ(settings().setStringForKey(kKey, "/p").result, SettingsWrite::Result::notAFile)
+      << "a FIFO is not replaced";
   EXPECT_TRUE(fs::is_fifo(path()));
+  fs::remove(path());
+  fs::create_directories(path());
+  const SettingsWrite folder = settings().setStringForKey(kKey, "/p");
+  EXPECT_EQ(folder.result, SettingsWrite::Result::notAFile);
+  EXPECT_EQ(folder.place, path().string());
 
   EXPECT_EQ(SettingsFile("").stringForKey(kKey), std::nullopt) << "no home folder";
-  EXPECT_FALSE(SettingsFile("").setStringForKey(kKey, "/p"));
+  EXPECT_EQ(SettingsFile("").setStringForKey(kKey, "/p").result, SettingsWrite::Result::noPlace);
 }
 
 // Runs the check as a user who is not the file's owner: root reads any file, so a test run as root
@@ -144,7 +152,9 @@ TEST_F(Settings, UnreadableFileGivesNothingAndIsNotOverwritten) {
       [](const SettingsFile& unreadable) {
         if (SettingsFile(unreadable.path() + "-readable").stringForKey(kKey) != "/r") return 5;
         if (unreadable.stringForKey(kKey)) return 1;
-        return unreadable.setStringForKey(kKey, "/new") ? 2 : 0;
+        return unreadable.setStringForKey(kKey, "/new").result == SettingsWrite::Result::unreadable
+                   ? 0
+                   : 2;
       },
       path());
   EXPECT_NE(result, 1) << "a value came out of a file that cannot be read";
@@ -159,7 +169,7 @@ TEST_F(Settings, ReplacementIsARename) {
   write("FlashProjectorPath=/old\nOther=1\n");
   struct stat before {};
   ASSERT_EQ(stat(path().c_str(), &before), 0);
-  ASSERT_TRUE(settings().setStringForKey(kKey, "/new"));
+  ASSERT_TRUE(settings().setStringForKey(kKey, "/new").saved());
   struct stat after {};
   ASSERT_EQ(stat(path().c_str(), &after), 0);
   EXPECT_NE(before.st_ino, after.st_ino) << "written in place, not renamed over";
@@ -176,7 +186,7 @@ TEST_F(Settings, FailedWriteLeavesTheOldFileWhole) {
   rlimit small = saved;
   small.rlim_cur = 64;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = settings().setStringForKey(kKey, "/" + std::string(200, 'x'));
+  const bool written = settings().setStringForKey(kKey, "/" + std::string(200, 'x')).saved();
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   (void)std::signal(SIGXFSZ, previousHandler);
 
@@ -186,6 +196,85 @@ TEST_F(Settings, FailedWriteLeavesTheOldFileWhole) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(path().parent_path())) files.push_back(entry);
   EXPECT_EQ(files, std::vector<fs::path>{path()}) << "the half-written file was left behind";
+}
+
+// A file grown past what a rewrite holds (unknown lines by the megabyte) is still read, whole;
+// a pick is then not saved rather than saved without those lines.
+TEST_F(Settings, AFileLargerThanARewriteHoldsIsReadAndKept) {
+  const std::string filler(100, '#');
+  std::string bytes = "FlashProjectorPath=/first\n";
+  while (bytes.size() < 2'200'000) bytes += filler + "\n";
+  bytes += "FlashProjectorPath=/x/flashplayer\nLast=1";
+  write(bytes);
+  EXPECT_EQ(settings().stringForKey(kKey), "/x/flashplayer");
+  EXPECT_EQ(settings().stringForKey("Last"), "1");
+
+  const SettingsWrite rewrite = settings().setStringForKey(kKey, "/new");
+  EXPECT_EQ(rewrite.result, SettingsWrite::Result::tooLargeToRewrite);
+  EXPECT_EQ(rewrite.place, path().string());
+  EXPECT_EQ(settings().removeKey(kKey).result, SettingsWrite::Result::tooLargeToRewrite);
+  EXPECT_EQ(readFile(path()), bytes);
+}
+
+TEST_F(Settings, RemovingAKeyKeepsEveryOtherLine) {
+  write("# mine\nFlashProjectorPath=/a\nOther=1\nFlashProjectorPath=/b\n");
+  ASSERT_TRUE(settings().removeKey(kKey).saved());
+  EXPECT_EQ(readFile(path()), "# mine\nOther=1\n");
+  EXPECT_EQ(settings().stringForKey(kKey), std::nullopt);
+
+  struct stat before {};
+  ASSERT_EQ(stat(path().c_str(), &before), 0);
+  EXPECT_TRUE(settings().removeKey(kKey).saved()) << "nothing to remove";
+  struct stat after {};
+  ASSERT_EQ(stat(path().c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino) << "rewritten for nothing";
+  EXPECT_TRUE(SettingsFile((scratch / "none/launcher.conf").string()).removeKey(kKey).saved());
+  EXPECT_FALSE(fs::exists(scratch / "none")) << "made for nothing";
+}
+
+// A dotfile manager's link stays a link: the file it leads to is replaced, beside itself.
+TEST_F(Settings, ALinkIsWrittenThrough) {
+  const fs::path target = scratch.file("dotfiles/velquarin.conf", "# managed\nOther=1\n");
+  fs::create_directories(path().parent_path());
+  fs::create_symlink("../../dotfiles/velquarin.conf", path());
+
+  ASSERT_TRUE(settings().setStringForKey(kKey, "/x/fp").saved());
+  EXPECT_TRUE(fs::is_symlink(path()));
+  EXPECT_EQ(readFile(target), "# managed\nOther=1\nFlashProjectorPath=/x/fp\n");
+  EXPECT_EQ(settings().stringForKey(kKey), "/x/fp");
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(target.parent_path())) files.push_back(entry);
+  EXPECT_EQ(files, std::vector<fs::path>{target}) << "a temporary file was left beside it";
+}
+
+TEST_F(Settings, ADanglingLinkOrOneIntoAFolderThatCannotBeWrittenKeepsNothing) {
+  fs::create_directories(path().parent_path());
+  fs::create_symlink(scratch / "gone/velquarin.conf", path());
+  const SettingsWrite dangling = settings().setStringForKey(kKey, "/x/fp");
+  EXPECT_EQ(dangling.result, SettingsWrite::Result::danglingLink);
+  EXPECT_EQ(dangling.place, path().string());
+  EXPECT_FALSE(fs::exists(scratch / "gone"));
+
+  fs::remove(path());
+  const fs::path target = scratch.file("locked/velquarin.conf", "Other=1\n",
+                                       fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(target.parent_path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                            fs::perms::group_read | fs::perms::group_exec |
+                                            fs::perms::others_read | fs::perms::others_exec);
+  fs::create_symlink(target, path());
+  const int result = asAnotherUser(
+      scratch.path(),
+      [](const SettingsFile& linked) {
+        return linked.setStringForKey(kKey, "/x/fp").result ==
+                       SettingsWrite::Result::folderNotWritable
+                   ? 0
+                   : 1;
+      },
+      path());
+  EXPECT_EQ(result, 0);
+  fs::permissions(target.parent_path(), fs::perms::owner_all);
+  EXPECT_EQ(readFile(target), "Other=1\n");
 }
 
 }  // namespace

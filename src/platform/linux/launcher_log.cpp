@@ -1,0 +1,97 @@
+#include "platform/linux/launcher_log.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+
+#include "platform/linux/private_folders.hpp"
+
+namespace velquarin {
+
+namespace {
+
+std::string timeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  std::array<char, 40> text{};
+  if (::localtime_r(&now, &local) == nullptr ||
+      std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S%z", &local) == 0) {
+    return "?";
+  }
+  return text.data();
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+std::string readAll(int fd, std::size_t size) {
+  std::string text(size, '\0');
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::pread(fd, text.data() + done, size - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  text.resize(done);
+  return text;
+}
+
+// The newer half of the log's lines, from the first whole line past its middle.
+std::string newerHalf(std::string_view text) {
+  const std::size_t middle = text.size() / 2;
+  const std::size_t lineStart = text.find('\n', middle);
+  return lineStart == std::string_view::npos ? std::string()
+                                             : std::string(text.substr(lineStart + 1));
+}
+
+}  // namespace
+
+LauncherLog::LauncherLog(std::string path, std::size_t mostBytes)
+    : path_(std::move(path)), mostBytes_(mostBytes) {}
+
+bool LauncherLog::append(std::string_view event) const {
+  if (path_.empty() || !makePrivateFolders(parentFolder(path_))) return false;
+  std::string line = timeNow() + " " + std::string(event) + "\n";
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    if (line[i] == '\n' || line[i] == '\r') line[i] = ' ';
+  }
+  const int fd = ::open(path_.c_str(),
+                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return false;
+  // Launchers started at once take turns, so that a shortening loses no other one's line.
+  (void)::flock(fd, LOCK_EX);
+  bool written = false;
+  struct stat status {};
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    const auto size = static_cast<std::size_t>(status.st_size);
+    if (size + line.size() > mostBytes_) {
+      // Read through a second descriptor: this one is open for appending only.
+      const int reader = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+      std::string kept = reader >= 0 ? newerHalf(readAll(reader, size)) : std::string();
+      if (reader >= 0) (void)::close(reader);
+      if (kept.size() + line.size() > mostBytes_) kept.clear();
+      written = ::ftruncate(fd, 0) == 0 && writeAll(fd, kept + line);
+    } else {
+      written = writeAll(fd, line);
+    }
+  }
+  (void)::close(fd);
+  return written;
+}
+
+}  // namespace velquarin

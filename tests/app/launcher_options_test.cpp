@@ -1,0 +1,211 @@
+// The options, run the way each launcher runs: through runLauncher, before any event loop.
+#include "app/launcher_options.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/launch_rules.hpp"
+#include "app/run_launcher.hpp"
+#include "launch_links.hpp"
+#include "program_fixtures.hpp"
+#include "projector/projector_location.hpp"
+#include "recording_platform.hpp"
+#include "validation/launch_link.hpp"
+
+namespace velquarin {
+namespace {
+
+using ::velquarin::testing::acceptedLink;
+using ::velquarin::testing::addFile;
+using ::velquarin::testing::RecordingPlatform;
+using ::velquarin::testing::x86_64Program;
+
+const std::string kProgram = "/usr/lib/velquarin/launcher/velquarin-launcher";
+const std::string kKey(kProjectorPathKey);
+
+class Options : public ::testing::Test {
+ protected:
+  Options() {
+    platform.bundle = kProgram;
+    platform.userFolders = {{UserFolder::home, "/home/u"}};
+    ::velquarin::testing::runAsX86_64(platform);
+  }
+
+  int run(std::vector<std::string> options, const LaunchRules& rules = kLinuxLaunchRules,
+          const ProjectorProfile& profile = kLinuxProjectorProfile) {
+    platform.arguments = {kProgram};
+    platform.arguments.insert(platform.arguments.end(), options.begin(), options.end());
+    return runLauncher(platform, profile, rules);
+  }
+
+  std::string shown() const {
+    std::string text;
+    for (const std::string& piece : platform.information) text += piece;
+    return text;
+  }
+
+  RecordingPlatform platform;
+};
+
+TEST_F(Options, AnOptionIsAnsweredWithoutTheApplicationOrAnyStart) {
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(shown(), "Velquarin Launcher " + std::string(VELQUARIN_EXPECTED_VERSION) + "\n");
+  EXPECT_EQ(platform.count("sharedApplication"), 0U);
+  EXPECT_EQ(platform.count("run"), 0U);
+  EXPECT_TRUE(platform.processRuns.empty());
+}
+
+TEST_F(Options, HelpListsTheOptionsThisLauncherTakes) {
+  EXPECT_EQ(run({"--help"}), 0);
+  const std::string help = shown();
+  EXPECT_TRUE(help.starts_with("Uso: velquarin-launcher LINK\n  ou: velquarin-launcher OPÇÃO\n"))
+      << help;
+  for (const char* option : {"--help", "--version", "--choose-projector", "--forget-projector",
+                             "--check-link LINK", "--status"}) {
+    EXPECT_NE(help.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+  }
+}
+
+TEST_F(Options, AnUnknownOrIncompleteOptionShowsTheHelpAndEndsWith2) {
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"--hepl"},
+                                             {"--check-link"},
+                                             {"--version", "extra"},
+                                             {"--check-link", acceptedLink(), "extra"}}) {
+    platform.information.clear();
+    EXPECT_EQ(run(arguments), 2) << arguments[0];
+    EXPECT_TRUE(shown().starts_with("Opção desconhecida ou incompleta: " + arguments[0] + "\n"));
+    EXPECT_NE(shown().find("Uso: "), std::string::npos);
+  }
+}
+
+TEST_F(Options, CheckLinkGivesTheValidatorsVerdictAndRule) {
+  EXPECT_EQ(run({"--check-link", acceptedLink()}), 0);
+  EXPECT_EQ(shown(), "aceito: " + ::velquarin::testing::serviceTarget() + "\n");
+
+  platform.information.clear();
+  const std::string wrongPath = "velquarin-local://launch?target=https%3A%2F%2F" +
+                                std::string(kServiceDomain) + "%2Fother.swf";
+  EXPECT_EQ(run({"--check-link", wrongPath}), 1);
+  EXPECT_EQ(shown(), "recusado: target-path: " + linkRuleDescription(LinkRule::targetPath) + "\n");
+  EXPECT_TRUE(platform.launcherLog.empty()) << "a check is no refused link";
+  EXPECT_TRUE(platform.processRuns.empty());
+}
+
+TEST_F(Options, ChooseProjectorPicksChecksAndRemembersWithoutStarting) {
+  const std::string picked = "/home/u/Downloads/flashplayer";
+  addFile(platform, picked, x86_64Program());
+  platform.onOpenPanel = [&picked](const OpenPanelRequest&) {
+    return OpenPanelResponse{1, {picked}};
+  };
+
+  EXPECT_EQ(run({"--choose-projector"}), 0);
+  EXPECT_EQ(platform.defaults[kKey], picked);
+  EXPECT_TRUE(platform.processRuns.empty());
+  ASSERT_EQ(platform.alerts.size(), 1U);
+  EXPECT_EQ(platform.alerts[0].messageText, "Flash Player escolhido");
+  EXPECT_EQ(platform.alerts[0].informativeText,
+            "Os próximos jogos serão abertos com ~/Downloads/flashplayer.");
+
+  // Cancelled: nothing changes.
+  platform.alerts.clear();
+  platform.onOpenPanel = nullptr;
+  platform.defaults[kKey] = "/old";
+  EXPECT_EQ(run({"--choose-projector"}), 1);
+  EXPECT_EQ(platform.defaults[kKey], "/old");
+  EXPECT_TRUE(platform.alerts.empty());
+}
+
+TEST_F(Options, ChooseProjectorSaysWhenTheChoiceCannotBeKept) {
+  const std::string picked = "/home/u/fp";
+  addFile(platform, picked, x86_64Program());
+  platform.onOpenPanel = [&picked](const OpenPanelRequest&) {
+    return OpenPanelResponse{1, {picked}};
+  };
+  platform.settingsFailure = SettingsWrite{.result = SettingsWrite::Result::tooLargeToRewrite,
+                                           .place = "~/.config/velquarin/launcher.conf"};
+
+  EXPECT_EQ(run({"--choose-projector"}), 1);
+  ASSERT_EQ(platform.alerts.size(), 1U);
+  EXPECT_EQ(platform.alerts[0].messageText, "Sua escolha não pôde ser guardada");
+  EXPECT_EQ(platform.alerts[0].informativeText,
+            "O arquivo ~/.config/velquarin/launcher.conf é grande demais para ser reescrito sem "
+            "perder suas outras linhas, e foi mantido como está. Na próxima vez, o launcher não "
+            "vai se lembrar desta escolha.");
+}
+
+TEST_F(Options, ForgetProjectorRemovesOnlyTheRememberedValue) {
+  platform.defaults = {{kKey, "/home/u/fp"}, {"Other", "1"}};
+  EXPECT_EQ(run({"--forget-projector"}), 0);
+  EXPECT_EQ(platform.defaults, (std::map<std::string, std::string>{{"Other", "1"}}));
+  EXPECT_EQ(shown(),
+            "O Flash Player lembrado (~/fp) foi esquecido. No próximo jogo, o launcher vai "
+            "procurá-lo de novo.\n");
+
+  platform.information.clear();
+  EXPECT_EQ(run({"--forget-projector"}), 0);
+  EXPECT_EQ(shown(), "Nenhum Flash Player estava lembrado.\n");
+
+  platform.information.clear();
+  platform.defaults[kKey] = "/x";
+  platform.settingsFailure = SettingsWrite{.result = SettingsWrite::Result::danglingLink,
+                                           .place = "~/.config/velquarin/launcher.conf"};
+  EXPECT_EQ(run({"--forget-projector"}), 1);
+  EXPECT_EQ(shown(),
+            "O Flash Player lembrado não pôde ser esquecido. ~/.config/velquarin/launcher.conf é "
+            "um link simbólico para um arquivo que não existe.\n");
+}
+
+TEST_F(Options, StatusSaysWhatTheLauncherUsesAndWhere) {
+  platform.defaults[kKey] = "/home/u/flash.tar.gz";
+  addFile(platform, "/home/u/flash.tar.gz", "\x1f\x8b\x08", FileKind::regularFile);
+  addFile(platform, "/usr/bin/flashplayer", x86_64Program());
+  platform.status = {.settingsPlace = "~/.config/velquarin/launcher.conf",
+                     .projectorLogPlace = "~/.local/state/velquarin/projector.log",
+                     .launcherLogPlace = "~/.local/state/velquarin/launcher.log",
+                     .linkHandler = "velquarin-launcher.desktop",
+                     .linkHandlerIsThisLauncher = true};
+
+  EXPECT_EQ(run({"--status"}), 0);
+  EXPECT_EQ(shown(), "Velquarin Launcher " + std::string(VELQUARIN_EXPECTED_VERSION) +
+                         "\n"
+                         "Programa: " +
+                         kProgram +
+                         "\n"
+                         "Links velquarin-local abertos por: velquarin-launcher.desktop (este "
+                         "launcher)\n"
+                         "Flash Player lembrado: ~/flash.tar.gz (não passa na verificação)\n"
+                         "Flash Player que será usado: /usr/bin/flashplayer\n"
+                         "Configurações: ~/.config/velquarin/launcher.conf\n"
+                         "Registro do Flash Player: ~/.local/state/velquarin/projector.log\n"
+                         "Registro do launcher: ~/.local/state/velquarin/launcher.log\n");
+  EXPECT_TRUE(platform.openPanels.empty());
+}
+
+// The bundle keeps its own behaviour: options only from a terminal, and only those that print.
+TEST_F(Options, TheMacLauncherTakesThePrintingOptionsFromATerminalOnly) {
+  platform.bundle = "/Applications/Velquarin/Launcher/VelquarinLauncher.app";
+  EXPECT_EQ(run({"--version"}, kAppKitTerminalLaunchRules, kMacProjectorProfile), 0);
+  EXPECT_EQ(platform.information.size(), 1U);
+  EXPECT_EQ(run({"--choose-projector"}, kAppKitTerminalLaunchRules, kMacProjectorProfile), 2);
+  EXPECT_TRUE(platform.openPanels.empty());
+
+  platform.information.clear();
+  platform.calls.clear();
+  platform.onRun = [this] { platform.delegate->applicationDidFinishLaunching(); };
+  (void)run({"--version"}, kAppKitLaunchRules, kMacProjectorProfile);
+  EXPECT_TRUE(platform.information.empty());
+  EXPECT_EQ(platform.count("run"), 1U) << "the bundle starts as it always has";
+}
+
+TEST_F(Options, ALinkIsStillOnlyEverTheOneArgument) {
+  platform.onRun = [this] { platform.delegate->applicationDidFinishLaunching(); };
+  (void)run({acceptedLink()});
+  EXPECT_TRUE(platform.information.empty());
+  EXPECT_EQ(platform.count("run"), 1U);
+}
+
+}  // namespace
+}  // namespace velquarin

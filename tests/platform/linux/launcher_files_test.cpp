@@ -1,0 +1,215 @@
+// The launcher's own files on a real folder: its small log, the lock that keeps to one box at a
+// time, and tarballs read through the libarchive it loads.
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/linux/archive_reader.hpp"
+#include "platform/linux/interaction_lock.hpp"
+#include "platform/linux/launcher_log.hpp"
+#include "platform/linux/link_handler.hpp"
+#include "scratch_folder.hpp"
+
+namespace velquarin {
+namespace {
+
+namespace fs = std::filesystem;
+using ::velquarin::testing::readFile;
+using ::velquarin::testing::ScratchFolder;
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST(LauncherLog, AddsTimedLinesAndDropsTheOldestHalfBeforeGrowingPastItsBound) {
+  const ScratchFolder scratch;
+  const fs::path path = scratch / "state/velquarin/launcher.log";
+  const LauncherLog log(path.string(), 1024);
+  ASSERT_TRUE(log.append("link recusado: target-host"));
+  const std::vector<std::string> first = linesOf(readFile(path));
+  ASSERT_EQ(first.size(), 1U);
+  // 2026-12-24T10:00:00+0000 link recusado: target-host
+  EXPECT_EQ(first[0].size(), 24 + 1 + 26) << first[0];
+  EXPECT_EQ(first[0].substr(10, 1), "T");
+  EXPECT_TRUE(first[0].ends_with(" link recusado: target-host"));
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(log.append("evento " + std::to_string(i)));
+    ASSERT_LE(fs::file_size(path), 1024U) << i;
+  }
+  const std::vector<std::string> lines = linesOf(readFile(path));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_TRUE(lines.back().ends_with(" evento 199"));
+  EXPECT_GT(lines.size(), 5U) << "more than the newest few kept";
+  for (const std::string& line : lines) EXPECT_EQ(line.substr(10, 1), "T") << "a cut line";
+
+  ASSERT_TRUE(log.append("duas\nlinhas"));
+  EXPECT_TRUE(linesOf(readFile(path)).back().ends_with(" duas linhas"));
+  EXPECT_FALSE(LauncherLog("").append("x"));
+}
+
+TEST(InteractionLock, OnlyOneLauncherAtATimeHoldsIt) {
+  const ScratchFolder scratch;
+  const std::string path = (scratch / "runtime/velquarin/ui.lock").string();
+  auto first = std::make_unique<InteractionLock>(path);
+  InteractionLock second(path);
+  EXPECT_TRUE(first->claim());
+  EXPECT_TRUE(first->claim()) << "held for the rest of the run";
+  EXPECT_FALSE(second.claim());
+  first.reset();
+  EXPECT_TRUE(second.claim()) << "let go when its holder ends";
+  EXPECT_TRUE(InteractionLock("").claim()) << "nowhere to lock, nothing held back";
+  EXPECT_TRUE(InteractionLock((scratch / "runtime/velquarin/ui.lock/x").string()).claim());
+}
+
+// --- Tarballs, made here byte by byte ---------------------------------------------------------
+
+struct TarMember {
+  std::string name;
+  char type = '0';  // '0' a file, '2' a symbolic link, '5' a folder
+  std::string contents;
+  std::string linkTarget;
+};
+
+std::string octal(std::size_t value, std::size_t width) {
+  std::string digits(width - 1, '0');
+  for (std::size_t i = width - 1; i > 0 && value > 0; --i, value /= 8) {
+    digits[i - 1] = static_cast<char>('0' + value % 8);
+  }
+  return digits + '\0';
+}
+
+std::string tarOf(const std::vector<TarMember>& members) {
+  std::string tar;
+  for (const TarMember& member : members) {
+    std::string header(512, '\0');
+    header.replace(0, member.name.size(), member.name);
+    header.replace(100, 8, octal(0755, 8));
+    header.replace(108, 8, octal(0, 8));
+    header.replace(116, 8, octal(0, 8));
+    header.replace(124, 12, octal(member.contents.size(), 12));
+    header.replace(136, 12, octal(0, 12));
+    header[156] = member.type;
+    header.replace(157, member.linkTarget.size(), member.linkTarget);
+    header.replace(257, 6, std::string("ustar\0", 6));
+    header.replace(263, 2, "00");
+    header.replace(148, 8, std::string(8, ' '));
+    unsigned sum = 0;
+    for (const char c : header) sum += static_cast<unsigned char>(c);
+    header.replace(148, 8, octal(sum, 7) + ' ');
+    tar += header + member.contents;
+    tar.resize((tar.size() + 511) / 512 * 512, '\0');
+  }
+  return tar + std::string(1024, '\0');
+}
+
+class Tarballs : public ::testing::Test {
+ protected:
+  fs::path tarball(const std::string& name, const std::vector<TarMember>& members) const {
+    return scratch.file(name, tarOf(members));
+  }
+  fs::path gzipped(const fs::path& tar) const {
+    const std::string command = "gzip -k -n " + tar.string();
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    return tar.string() + ".gz";
+  }
+
+  ScratchFolder scratch;
+  ArchiveReader reader;
+};
+
+TEST_F(Tarballs, ListsTheDownloadsEntriesAndExtractsItsProjectorAsAProgram) {
+  const std::string program =
+      "\x7f"
+      "ELF and the rest of a projector";
+  const fs::path tar =
+      tarball("flash_player_sa_linux.x86_64.tar",
+              {{.name = "LGPL/", .type = '5', .contents = {}, .linkTarget = {}},
+               {.name = "readme.txt", .type = '0', .contents = "leia", .linkTarget = {}},
+               {.name = "flashplayer", .type = '0', .contents = program, .linkTarget = {}},
+               {.name = "link", .type = '2', .contents = {}, .linkTarget = "flashplayer"}});
+  const fs::path gz = gzipped(tar);
+  for (const fs::path& archive : {tar, gz}) {
+    SCOPED_TRACE(archive);
+    const ArchiveListing listing = reader.list(archive.string());
+    ASSERT_EQ(listing.status, ArchiveListing::Status::listed);
+    ASSERT_EQ(listing.entries.size(), 4U);
+    EXPECT_EQ(listing.entries[0].type, ArchiveEntry::Type::directory);
+    EXPECT_EQ(listing.entries[2].path, "flashplayer");
+    EXPECT_EQ(listing.entries[2].type, ArchiveEntry::Type::regularFile);
+    EXPECT_EQ(listing.entries[2].size, program.size());
+    EXPECT_EQ(listing.entries[3].type, ArchiveEntry::Type::link);
+
+    const fs::path destination = scratch / "data/velquarin/player/flashplayer";
+    ASSERT_TRUE(reader.extract(archive.string(), 2, "flashplayer", destination.string(), 1 << 20));
+    EXPECT_EQ(readFile(destination), program);
+    EXPECT_EQ(fs::status(destination).permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                  fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EQ(fs::status(destination.parent_path()).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(destination.parent_path()), fs::directory_iterator{}),
+        1)
+        << "a temporary file was left beside it";
+  }
+}
+
+TEST_F(Tarballs, ExtractsOnlyTheEntryListedAndWithinItsBound) {
+  const fs::path tar = tarball(
+      "x.tar",
+      {{.name = "a/flashplayer", .type = '0', .contents = std::string(5000, 'x'), .linkTarget = {}},
+       {.name = "flashplayer", .type = '2', .contents = {}, .linkTarget = "/etc/passwd"}});
+  const fs::path destination = scratch / "out/flashplayer";
+  EXPECT_FALSE(reader.extract(tar.string(), 0, "b/flashplayer", destination.string(), 1 << 20))
+      << "the archive changed since it was listed";
+  EXPECT_FALSE(reader.extract(tar.string(), 1, "flashplayer", destination.string(), 1 << 20))
+      << "a link is no file";
+  EXPECT_FALSE(reader.extract(tar.string(), 0, "a/flashplayer", destination.string(), 4096))
+      << "past the bound";
+  EXPECT_FALSE(fs::exists(destination));
+  EXPECT_TRUE(!fs::exists(destination.parent_path()) || fs::is_empty(destination.parent_path()));
+}
+
+TEST_F(Tarballs, WhatIsNoTarOrHasNoReaderIsSaidSo) {
+  const fs::path text = scratch.file("notes.txt", "just text");
+  const fs::path gz = gzipped(text);
+  EXPECT_EQ(reader.list(gz.string()).status, ArchiveListing::Status::unreadable);
+  EXPECT_EQ(reader.list((scratch / "gone.tar").string()).status,
+            ArchiveListing::Status::unreadable);
+  ArchiveReader missing("libarchive-that-is-not-there.so.99");
+  EXPECT_EQ(missing.list(gz.string()).status, ArchiveListing::Status::readerMissing);
+  EXPECT_FALSE(missing.extract(gz.string(), 0, "x", (scratch / "x").string(), 10));
+}
+
+TEST(LinkHandler, ReadsTheProgramAnEntrysExecLineRuns) {
+  struct Case {
+    const char* entry;
+    const char* program;
+  };
+  const Case cases[] = {
+      {"[Desktop Entry]\nName=V\nExec=/usr/lib/velquarin/launcher/velquarin-launcher %u\n",
+       "/usr/lib/velquarin/launcher/velquarin-launcher"},
+      {"[Desktop Entry]\nExec=\"/opt/my games/lib/velquarin/launcher/velquarin-launcher\" %u\n",
+       "/opt/my games/lib/velquarin/launcher/velquarin-launcher"},
+      {"[Desktop Entry]\nExec=\"/opt/a \\\\\"q\\\\\" \\\\$x/launcher\" %u\n",
+       "/opt/a \"q\" $x/launcher"},
+      {"[Desktop Action x]\nExec=/other\n[Desktop Entry]\nExec=/mine %u\n", "/mine"},
+      {"[Desktop Entry]\nName=no exec\n", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(desktopEntryProgram(c.entry), c.program) << c.entry;
+}
+
+}  // namespace
+}  // namespace velquarin
