@@ -1,29 +1,42 @@
 ; The per-user installer of the Windows launcher (NSIS 3.08 or later), built by make-installer:
-;   makensis -DVERSION=1.0.0 -DLAUNCHER_EXE=<exe> -DICON=<ico> -DOUTFILE=<setup.exe>
-;            [-DSIGN_COMMAND=<command that signs the file named after it>] installer.nsi
+;   makensis -DVERSION=1.0.0 -DLAUNCHER_EXE=<exe> -DICON=<ico> -DART=<folder of the pictures>
+;            -DOUTFILE=<setup.exe> [-DSIGN_COMMAND=<command that signs the file named after it>]
+;            installer.nsi
 ; It installs for the current user only, with no elevation prompt:
 ;   %LOCALAPPDATA%\Programs\Velquarin\Launcher\VelquarinLauncher.exe (and the uninstaller)
 ;   %LOCALAPPDATA%\Programs\Velquarin\player\   empty, for a projector
+;   the Start menu folder Velquarin, with "Escolher o Flash Player" and "Abrir a pasta do Flash
+;   Player"
 ; and registers the velquarin-local scheme and an Apps & features entry under HKCU.
 
-; 64-bit, like the launcher it installs (and Wine here runs 64-bit programs only).
-Target amd64-unicode
+; 32-bit, like the launcher it installs: it runs on every Windows 10 and 11, 32-bit, 64-bit and
+; ARM64. What it writes is shared by 32-bit and 64-bit programs: HKCU\Software is not redirected,
+; nor is HKCU\Software\Classes but for COM's keys, and %LOCALAPPDATA% is the same folder.
+Target x86-unicode
 RequestExecutionLevel user
 ManifestDPIAware true
 ManifestSupportedOS Win10
 SetCompressor /SOLID lzma
 
-!ifndef VERSION | LAUNCHER_EXE | ICON | OUTFILE
-  !error "make-installer gives VERSION, LAUNCHER_EXE, ICON and OUTFILE"
+!ifndef VERSION | LAUNCHER_EXE | ICON | ART | OUTFILE
+  !error "make-installer gives VERSION, LAUNCHER_EXE, ICON, ART and OUTFILE"
 !endif
 
-!define PRODUCT "Velquarin Launcher"
+; The one name a Windows user sees: here, in Apps & features, and as the launcher's
+; FileDescription, which browsers show when they ask whether to open the link.
+!define PRODUCT "Inicializador Velquarin"
 !define PUBLISHER "Sorvanta"
 !define EXE "VelquarinLauncher.exe"
 !define UNINSTALLER "Desinstalar.exe"
 !define SCHEME_KEY "Software\Classes\velquarin-local"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\VelquarinLauncher"
 !define SETTINGS_KEY "Software\Sorvanta\Velquarin Launcher"
+!define MENU_FOLDER "$SMPROGRAMS\Velquarin"
+!define CHOOSE_LINK "${MENU_FOLDER}\Escolher o Flash Player.lnk"
+!define FOLDER_LINK "${MENU_FOLDER}\Abrir a pasta do Flash Player.lnk"
+; What SHChangeNotify is told: file associations changed, no item named.
+!define SHCNE_ASSOCCHANGED 0x08000000
+!define SHCNF_IDLIST 0
 
 ; The uninstaller is written while the installer runs, so it is signed as makensis writes it.
 !ifdef SIGN_COMMAND
@@ -39,11 +52,39 @@ OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Velquarin\Launcher"
 BrandingText "${PRODUCT} ${VERSION}"
 
+; The player folder beside the install folder, written out in full.
+Var PlayerFolder
+Function FindPlayerFolder
+  GetFullPathName $PlayerFolder "$INSTDIR\.."
+  StrCpy $PlayerFolder "$PlayerFolder\player"
+FunctionEnd
+
+Function OpenPlayerFolder
+  ExecShell "open" "$PlayerFolder"
+FunctionEnd
+
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; The project's own pictures (scripts/render-icons), not NSIS's.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${ART}\installer-welcome.bmp"
+!define MUI_HEADERIMAGE
+!define MUI_HEADERIMAGE_RIGHT
+!define MUI_HEADERIMAGE_BITMAP "${ART}\installer-header.bmp"
 !define MUI_FINISHPAGE_NOAUTOCLOSE
+
+!define MUI_WELCOMEPAGE_TEXT "O $(^NameDA) abre o jogo Sorvanta quando você o inicia pelo site, \
+  no Flash Player Projector que você já tem.$\r$\n$\r$\nEle é instalado só para você, sem pedir \
+  permissão de administrador.$\r$\n$\r$\n$_CLICK"
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_PAGE_CUSTOMFUNCTION_PRE FindPlayerFolder
+!define MUI_FINISHPAGE_TEXT "Para jogar, coloque o Flash Player Projector (flashplayer.exe ou \
+  flashplayer_32_sa.exe) nesta pasta:$\r$\n$\r$\n$PlayerFolder$\r$\n$\r$\nSe ele estiver em outro \
+  lugar, o $(^NameDA) pergunta onde na primeira vez que você abrir o jogo."
+!define MUI_FINISHPAGE_TEXT_LARGE
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Abrir a pasta do Flash Player"
+!define MUI_FINISHPAGE_RUN_FUNCTION OpenPlayerFolder
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -60,9 +101,11 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "LegalCopyright" "${PUBLISHER}"
 Section
   SetShellVarContext current
   SetOutPath "$INSTDIR"
-  ; Over an older version, in place: the same files, keys and entry.
+  ; Once the folder above it exists: GetFullPathName gives nothing for a path that does not.
+  Call FindPlayerFolder
+  ; Over an older version, in place: the same files, keys, entry and shortcuts.
   File "/oname=${EXE}" "${LAUNCHER_EXE}"
-  CreateDirectory "$INSTDIR\..\player"
+  CreateDirectory "$PlayerFolder"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
 
   ; Windows merges HKCU\Software\Classes into HKEY_CLASSES_ROOT for this user.
@@ -70,6 +113,14 @@ Section
   WriteRegStr HKCU "${SCHEME_KEY}" "URL Protocol" ""
   WriteRegStr HKCU "${SCHEME_KEY}\DefaultIcon" "" '"$INSTDIR\${EXE}",0'
   WriteRegStr HKCU "${SCHEME_KEY}\shell\open\command" "" '"$INSTDIR\${EXE}" "%1"'
+  ; So that Explorer and the browsers read the new handler and its icon now, not after a restart.
+  System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i ${SHCNF_IDLIST}, p 0, p 0)'
+
+  CreateDirectory "${MENU_FOLDER}"
+  CreateShortCut "${CHOOSE_LINK}" "$INSTDIR\${EXE}" "--choose-projector" "$INSTDIR\${EXE}" 0 \
+    SW_SHOWNORMAL "" "Escolher o Flash Player Projector que abre o jogo"
+  CreateShortCut "${FOLDER_LINK}" "$PlayerFolder" "" "" 0 SW_SHOWNORMAL "" \
+    "A pasta onde fica o Flash Player Projector"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -93,9 +144,13 @@ Section "Uninstall"
   ; Only when empty: a projector the user put there stays, and so does its folder.
   RMDir "$INSTDIR\..\player"
   RMDir "$INSTDIR\.."
+  Delete "${CHOOSE_LINK}"
+  Delete "${FOLDER_LINK}"
+  RMDir "${MENU_FOLDER}"
 
   DeleteRegKey HKCU "${SCHEME_KEY}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey HKCU "${SETTINGS_KEY}"
   DeleteRegKey /ifempty HKCU "Software\Sorvanta"
+  System::Call 'shell32::SHChangeNotify(i ${SHCNE_ASSOCCHANGED}, i ${SHCNF_IDLIST}, p 0, p 0)'
 SectionEnd

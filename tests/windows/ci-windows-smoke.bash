@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The steps of CI's windows-latest job (.github/workflows/ci.yml), in Git Bash on a real Windows:
-#   ci-windows-smoke.bash msvc       build with MSVC (Visual Studio 2022), run the unit tests
-#   ci-windows-smoke.bash mingw      build with MSYS2's MinGW-w64 GCC, run the unit tests
+#   ci-windows-smoke.bash mingw      build with MSYS2's MinGW-w64 GCC for i686, linked statically
+#                                    as it ships, run the unit tests, check what the programs import
+#   ci-windows-smoke.bash msvc       build with MSVC (Visual Studio 2022) for Win32 (x86) with the
+#                                    static runtime, run the unit tests, check the imports
 #   ci-windows-smoke.bash installer  build/package/VelquarinLauncher-<version>-setup.exe with NSIS
-#                                    from the MSVC launcher
+#                                    3.09 or later from the MinGW launcher
 #   ci-windows-smoke.bash smoke      install it silently, open one link through start, check what
 #                                    the projector got, uninstall silently, check what is left
-# GoogleTest comes from vcpkg (MSVC) and pacman (MinGW), both on the hosted runner.
+# GoogleTest comes from pacman (MinGW) and vcpkg (MSVC), both on the hosted runner.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # Git Bash would turn switches such as /S into paths.
@@ -15,6 +17,8 @@ export MSYS_NO_PATHCONV=1
 readonly DOMAIN=sorvanta.com.br
 readonly LINK="velquarin-local://launch?target=https%3A%2F%2F$DOMAIN%2Fspacemap%2Fpreloader.swf"
 readonly TARGET="https://$DOMAIN/spacemap/preloader.swf"
+# MSYS2's, which reads the PE32 programs of both compilers.
+readonly OBJDUMP=/c/msys64/mingw32/bin/objdump.exe
 
 fail() {
   echo "FAIL: $*" >&2
@@ -32,36 +36,59 @@ wait_until() {
   return 1
 }
 
+# DLLs that a PC without MinGW or the Visual C++ Redistributable does not have.
+check_imports() { # PROGRAM...
+  local program imports
+  for program in "$@"; do
+    imports="$("$OBJDUMP" -p "$program" | sed -n 's/^\s*DLL Name: //p')"
+    echo "$program imports: $(tr '\n' ' ' <<<"$imports")"
+    ! grep -qiE '^(libgcc|libstdc|libwinpthread|vcruntime|msvcp|ucrtbased)' <<<"$imports" ||
+      fail "$program needs a runtime DLL that Windows does not ship"
+  done
+}
+
+mingw() { MSYSTEM=MINGW32 CHERE_INVOKING=1 /c/msys64/usr/bin/bash.exe -lc "$1"; }
+
+build_mingw() {
+  mingw 'pacman -S --noconfirm --needed mingw-w64-i686-gcc mingw-w64-i686-cmake mingw-w64-i686-ninja mingw-w64-i686-gtest'
+  # Everything static, as the windows preset links it: the .exe needs no MinGW DLL.
+  mingw 'cmake -S . -B build/mingw -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELQUARIN_BUILD_TESTS=ON \
+       -DVELQUARIN_WARNINGS_AS_ERRORS=ON -DCMAKE_EXE_LINKER_FLAGS=-static &&
+     cmake --build build/mingw && ctest --test-dir build/mingw -LE e2e --output-on-failure --no-tests=error'
+  check_imports build/mingw/packaging/windows/VelquarinLauncher.exe \
+    build/mingw/tests/windows/test_projector.exe
+}
+
 build_msvc() {
-  "$VCPKG_INSTALLATION_ROOT/vcpkg" install gtest:x64-windows
+  # Static libraries on the static runtime, as the project's programs are built here.
+  "$VCPKG_INSTALLATION_ROOT/vcpkg" install gtest:x86-windows-static
   # Warnings are not errors here until MSVC has been seen to build the code clean.
-  cmake -S . -B build/msvc -G "Visual Studio 17 2022" -A x64 \
+  cmake -S . -B build/msvc -G "Visual Studio 17 2022" -A Win32 \
     -DCMAKE_TOOLCHAIN_FILE="$VCPKG_INSTALLATION_ROOT/scripts/buildsystems/vcpkg.cmake" \
+    -DVCPKG_TARGET_TRIPLET=x86-windows-static \
+    '-DCMAKE_MSVC_RUNTIME_LIBRARY=MultiThreaded$<$<CONFIG:Debug>:Debug>' \
     -DVELQUARIN_BUILD_TESTS=ON -DVELQUARIN_WARNINGS_AS_ERRORS=OFF
   cmake --build build/msvc --config Release --parallel
   ctest --test-dir build/msvc -C Release -LE e2e --output-on-failure --no-tests=error
-}
-
-build_mingw() {
-  local msys=/c/msys64/usr/bin/bash.exe
-  MSYSTEM=MINGW64 CHERE_INVOKING=1 "$msys" -lc \
-    'pacman -S --noconfirm --needed mingw-w64-x86_64-gcc mingw-w64-x86_64-cmake mingw-w64-x86_64-ninja mingw-w64-x86_64-gtest'
-  MSYSTEM=MINGW64 CHERE_INVOKING=1 "$msys" -lc \
-    'cmake -S . -B build/mingw -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELQUARIN_BUILD_TESTS=ON \
-       -DVELQUARIN_WARNINGS_AS_ERRORS=ON -DCMAKE_EXE_LINKER_FLAGS=-static &&
-     cmake --build build/mingw && ctest --test-dir build/mingw -LE e2e --output-on-failure --no-tests=error'
+  check_imports build/msvc/packaging/windows/VelquarinLauncher.exe
 }
 
 project_version() { sed -n 's/^project(VelquarinLauncher VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt; }
 installer_path() { echo "build/package/VelquarinLauncher-$(project_version)-setup.exe"; }
 
 build_installer() {
-  command -v makensis >/dev/null || {
+  # 3.09 mends a flaw of the uninstaller's temporary folder (CVE-2023-37378).
+  local version
+  version="$(makensis -VERSION 2>/dev/null | sed 's/^v//' || true)"
+  if [[ -z "$version" ]] || ! printf '3.09\n%s\n' "$version" | sort -V -C; then
     choco install nsis --no-progress -y
     export PATH="$PATH:/c/Program Files (x86)/NSIS"
-  }
+    version="$(makensis -VERSION | sed 's/^v//')"
+    printf '3.09\n%s\n' "$version" | sort -V -C || fail "NSIS $version is older than 3.09"
+  fi
+  echo "NSIS $version"
   packaging/windows/make-installer --version "$(project_version)" \
-    --launcher build/msvc/packaging/windows/VelquarinLauncher.exe --output "$(installer_path)"
+    --launcher build/mingw/packaging/windows/VelquarinLauncher.exe --output "$(installer_path)"
 }
 
 smoke() {
@@ -72,7 +99,7 @@ smoke() {
   [[ -f "$root/Launcher/VelquarinLauncher.exe" ]] || fail "nothing installed in $root"
   reg query 'HKCU\Software\Classes\velquarin-local\shell\open\command' /ve
 
-  cp build/msvc/tests/windows/Release/test_projector.exe "$root/player/flashplayer.exe"
+  cp build/mingw/tests/windows/test_projector.exe "$root/player/flashplayer.exe"
   cmd /c start "" "$LINK"
   wait_until 60 test -s "$root/player/flashplayer.exe.record" || fail "the link started no projector"
   sleep 1

@@ -4,13 +4,17 @@
 // "cwd <working folder>", "inherited-handle 0|1" when VELQUARIN_PROJECTOR_HANDLE names a handle
 // value (1: that handle is open here on a file named "inherit-marker"), then "end". Each field is
 // UTF-8.
+// With VELQUARIN_PROJECTOR_MODULES naming a file, it writes there the names of the DLLs loaded in
+// the program that started it, lowercase, one per line.
 // It then exits with the code in VELQUARIN_PROJECTOR_EXIT or in "<its own path>.exit" (decimal
 // or 0x-hex), or else stays for VELQUARIN_PROJECTOR_LINGER_MS (3000 by default), like a game.
 #include <windows.h>
 
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <cstdlib>
+#include <cwctype>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -43,6 +47,36 @@ std::optional<std::wstring> fileText(const std::wstring& path) {
 
 std::string field(const std::string& text) { return text + '\0'; }
 
+DWORD parentProcess() {
+  DWORD parent = 0;
+  const HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(processes, &entry); more;
+       more = Process32NextW(processes, &entry)) {
+    if (entry.th32ProcessID == GetCurrentProcessId()) parent = entry.th32ParentProcessID;
+  }
+  CloseHandle(processes);
+  return parent;
+}
+
+void writeParentModules(const std::wstring& path) {
+  const HANDLE modules =
+      CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, parentProcess());
+  std::string names;
+  MODULEENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  if (modules != INVALID_HANDLE_VALUE) {
+    for (BOOL more = Module32FirstW(modules, &entry); more; more = Module32NextW(modules, &entry)) {
+      std::wstring name = entry.szModule;
+      for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
+      names += utf8(name) + "\n";
+    }
+    CloseHandle(modules);
+  }
+  std::ofstream(path.c_str(), std::ios::binary) << names;
+}
+
 }  // namespace
 
 int wmain() {
@@ -67,6 +101,9 @@ int wmain() {
     record += field(std::string("inherited-handle ") + (inherited ? "1" : "0"));
   }
   record += field("end");
+  if (const std::optional<std::wstring> modules = environment(L"VELQUARIN_PROJECTOR_MODULES")) {
+    writeParentModules(*modules);
+  }
 
   const std::wstring recordPath =
       environment(L"VELQUARIN_PROJECTOR_RECORD").value_or(self + L".record");

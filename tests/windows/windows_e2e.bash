@@ -19,6 +19,8 @@ readonly PICKER_MESSAGE="O Sorvanta não distribui o Flash. Selecione a cópia d
 readonly SCHEME_KEY='Software\Classes\velquarin-local'
 readonly UNINSTALL_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\VelquarinLauncher'
 readonly SETTINGS_KEY='Software\Sorvanta\Velquarin Launcher'
+readonly PRODUCT="Inicializador Velquarin"
+readonly SETUP="Instalação do $PRODUCT*" # the installer's window; its title ends differently per page
 readonly BOX_WAIT=30 # seconds for a box or the picker to come up under Wine
 
 fail() {
@@ -43,6 +45,9 @@ readonly LAUNCHER_DIR_W="$VELQUARIN_DIR_W\\Launcher"
 readonly LAUNCHER_W="$LAUNCHER_DIR_W\\VelquarinLauncher.exe"
 VELQUARIN_DIR="$(unix_path "$VELQUARIN_DIR_W")"
 readonly VELQUARIN_DIR LAUNCHER_DIR="$VELQUARIN_DIR/Launcher" PLAYER_DIR="$VELQUARIN_DIR/player"
+MENU_DIR_W="$(wine_text cmd /c 'echo %APPDATA%')\Microsoft\Windows\Start Menu\Programs\Velquarin"
+MENU_DIR="$(unix_path "$MENU_DIR_W")"
+readonly MENU_DIR_W MENU_DIR
 # The box that says no projector was found names where the bundled one goes on this machine.
 readonly NOT_FOUND_HERE="$NOT_FOUND_ADVICE Ele pode ficar em $VELQUARIN_DIR_W\\player\\flashplayer.exe, \
 ou você pode escolher onde ele está."
@@ -126,6 +131,27 @@ expect_box() { # MESSAGE INFORMATIVE BUTTON...
   done
 }
 
+# How the dialog titled TITLE is shown: each LINE must be among windows_probe presence's facts.
+expect_presence() { # TITLE LINE...
+  local facts line
+  facts="$(probe presence "$1")" || fail "no window \"$1\" to look at"
+  shift
+  for line in "$@"; do
+    grep -qxF -- "$line" <<<"$facts" || fail "\"$line\" is not so; the window's facts: $facts"
+  done
+}
+# The icon on the one visible window named NAME, as the X server has it (a digest of it): Wine
+# hands the icon that WM_SETICON gives a window to X as _NET_WM_ICON, while WM_GETICON does not
+# reach another process under Wine.
+x_icon() { # NAME
+  local id icon
+  id="$(xdotool search --onlyvisible --name "^$1\$")" || fail "no X window named $1"
+  [[ "$id" =~ ^[0-9]+$ ]] || fail "more than one X window named $1: $id"
+  icon="$(xprop -id "$id" _NET_WM_ICON)"
+  [[ "$icon" == *"Icon ("* ]] || fail "$1 has no icon: $icon"
+  md5sum <<<"$icon" | cut -d' ' -f1
+}
+
 reg_value() { probe reg "$1" "$2"; }
 expect_no_key() {
   ! wine reg query "HKCU\\$1" >/dev/null 2>&1 || fail "HKCU\\$1 is still there"
@@ -136,6 +162,13 @@ expect_no_key() {
 case_install_and_uninstall() {
   install_launcher
   [[ -f "$LAUNCHER_DIR/Desinstalar.exe" ]] || fail "no uninstaller"
+  # One 32-bit build, for every Windows.
+  local program
+  for program in "$VELQUARIN_E2E_INSTALLER" "$LAUNCHER_DIR/VelquarinLauncher.exe" \
+    "$LAUNCHER_DIR/Desinstalar.exe"; do
+    [[ "$(file -b "$program")" == "PE32 executable (GUI) Intel 80386"* ]] ||
+      fail "$program is not a 32-bit x86 program: $(file -b "$program")"
+  done
   [[ -d "$PLAYER_DIR" && -z "$(ls -A "$PLAYER_DIR")" ]] || fail "no empty player folder"
 
   expect_eq "the scheme's name" "URL:Velquarin" "$(reg_value "$SCHEME_KEY" "")"
@@ -144,7 +177,7 @@ case_install_and_uninstall() {
   expect_eq "the scheme's command" "\"$LAUNCHER_W\" \"%1\"" \
     "$(reg_value "$SCHEME_KEY\\shell\\open\\command" "")"
 
-  expect_eq DisplayName "Velquarin Launcher" "$(reg_value "$UNINSTALL_KEY" DisplayName)"
+  expect_eq DisplayName "$PRODUCT" "$(reg_value "$UNINSTALL_KEY" DisplayName)"
   expect_eq DisplayVersion "$VELQUARIN_E2E_VERSION" "$(reg_value "$UNINSTALL_KEY" DisplayVersion)"
   expect_eq Publisher "Sorvanta" "$(reg_value "$UNINSTALL_KEY" Publisher)"
   expect_eq DisplayIcon "\"$LAUNCHER_W\",0" "$(reg_value "$UNINSTALL_KEY" DisplayIcon)"
@@ -163,6 +196,18 @@ case_install_and_uninstall() {
   size="$(wine_text reg query "HKCU\\$UNINSTALL_KEY" /v EstimatedSize | sed -n 's/.*REG_DWORD\s*//p')"
   (($(printf '%d' "$size") >= $(du -k "$LAUNCHER_DIR/VelquarinLauncher.exe" | cut -f1) / 2)) ||
     fail "EstimatedSize $size KiB is too small"
+
+  # The Start menu folder: the launcher with the one option, and the player folder.
+  local shortcut
+  shortcut="$(probe shortcut "$MENU_DIR_W\\Escolher o Flash Player.lnk")" ||
+    fail "no \"Escolher o Flash Player\" in the Start menu: $(ls "$MENU_DIR" 2>&1)"
+  expect_eq "the shortcut to choose a projector" \
+    "target $LAUNCHER_W|arguments --choose-projector|icon $LAUNCHER_W,0" "$(tr '\n' '|' <<<"$shortcut" | sed 's/|$//')"
+  shortcut="$(probe shortcut "$MENU_DIR_W\\Abrir a pasta do Flash Player.lnk")" ||
+    fail "no \"Abrir a pasta do Flash Player\" in the Start menu"
+  grep -qxF "target $VELQUARIN_DIR_W\\player" <<<"$shortcut" || fail "the folder's shortcut: $shortcut"
+  expect_eq "the Start menu folder" "Abrir a pasta do Flash Player.lnk|Escolher o Flash Player.lnk|" \
+    "$(cd "$MENU_DIR" && printf '%s|' *)"
 
   # Again over it: an upgrade in place.
   local size_before
@@ -185,6 +230,7 @@ case_install_and_uninstall() {
   expect_no_key "$SCHEME_KEY"
   expect_no_key "$UNINSTALL_KEY"
   expect_no_key "$SETTINGS_KEY"
+  [[ ! -e "$MENU_DIR" ]] || fail "the Start menu folder is still there: $(ls -A "$MENU_DIR")"
 
   # With nothing of the user's left, nothing at all stays.
   rm -f "$PLAYER_DIR/flashplayer.exe"
@@ -195,13 +241,64 @@ case_install_and_uninstall() {
   expect_no_key "$SCHEME_KEY"
 }
 
+# The installer as a user sees it: the project's pictures, the finish page saying where the
+# projector goes, and its offer to open that folder.
+case_installer_pages() {
+  local art
+  art="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../packaging/icons" && pwd)"
+  wine "$VELQUARIN_E2E_INSTALLER" &
+  local pid=$!
+  wait_window "$SETUP"
+  expect_text "Bem-vindo ao Instalador do $PRODUCT"
+  expect_text "Ele é instalado só para você, sem pedir permissão de administrador."
+  # Modern UI shows the pictures from its plug-in folder, where it puts them while it runs.
+  local temp plugins
+  temp="$(unix_path "$(wine_text cmd /c 'echo %TEMP%')")"
+  plugins="$(find "$temp" -maxdepth 1 -name 'ns*.tmp' -type d)"
+  cmp "$plugins/modern-wizard.bmp" "$art/installer-welcome.bmp" || fail "not our welcome picture"
+  cmp "$plugins/modern-header.bmp" "$art/installer-header.bmp" || fail "not our header picture"
+
+  probe click "$SETUP" "&Instalar"
+  wait_window "$SETUP"
+  local _
+  for _ in $(seq 30); do
+    grep -q '|&Próximo >$' <<<"$box_texts" && break
+    sleep 1
+    wait_window "$SETUP"
+  done
+  probe click "$SETUP" "&Próximo >"
+  for _ in $(seq 30); do
+    wait_window "$SETUP"
+    grep -q '|&Concluir$' <<<"$box_texts" && break
+    sleep 1
+  done
+  expect_text "Completando a instalação do $PRODUCT"
+  expect_text "$VELQUARIN_DIR_W\\player"
+  expect_text "Abrir a pasta do Flash Player"
+  probe click "$SETUP" "&Concluir"
+  wait "$pid"
+  # Left checked, the offer opens the folder (under Wine, in its Explorer window).
+  for _ in $(seq 30); do
+    xdotool search --onlyvisible --name '^player$' >/dev/null && return 0
+    sleep 1
+  done
+  fail "the player folder was not opened"
+}
+
 case_accepted_link() {
   install_launcher
   register_scheme_for_wine
   add_projector "$PLAYER_DIR/flashplayer.exe"
-  open_link "$GAME_LINK"
+  local modules="$TMPDIR_CASE/modules"
+  VELQUARIN_PROJECTOR_MODULES="$(wine_text winepath -w "$modules")" open_link "$GAME_LINK"
   expect_eq "the launcher's status" 0 "$launcher_status"
   expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME"
+  # Nothing of a user interface was loaded to start the projector.
+  expect_eq "the program that started the projector" velquarinlauncher.exe "$(head -n1 "$modules")"
+  local dll
+  for dll in user32.dll gdi32.dll comctl32.dll ole32.dll shell32.dll; do
+    ! grep -qx "$dll" "$modules" || fail "the launcher loaded $dll: $(tr '\n' ' ' <"$modules")"
+  done
 
   # The standalone download's name, and a target with a query of its own, as it came.
   rm "$PLAYER_DIR/flashplayer.exe"
@@ -220,7 +317,10 @@ case_refused_links() {
     "velquarin-local://launch?target=http%3A%2F%2Fevil.example%2Fspacemap%2Fpreloader.swf" \
     "velquarin-local://other?target=https%3A%2F%2F$S%2Fspacemap%2Fpreloader.swf" \
     "$GAME_LINK\" --evil \"x" \
-    "$GAME_LINK\" \"$GAME_LINK"; do
+    "$GAME_LINK\" \"$GAME_LINK" \
+    'velquarin-local://launch?"target=http://0.local/spacemap/preloader.swf' \
+    'velquarin-local://launch?target=http://0.local/spacemap/preloader.swf"' \
+    'velquarin-local://launch?target=http://0.local/spacemap/""preloader.swf'; do
     open_link "$link"
     expect_eq "the launcher's status for $link" 0 "$launcher_status"
   done
@@ -296,10 +396,25 @@ case_first_pick() {
   wait_window "$PICKER"
   expect_text "$PICKER_MESSAGE"
   expect_text "Programas (*.exe)"
+  # In front, owned by a window that the taskbar shows, with the launcher's icon.
+  expect_presence "$PICKER" "foreground 1" "owner VelquarinPickerOwner" "owner-visible 1" \
+    "owner-appwindow 1"
+  local launcher_icon
+  launcher_icon="$(x_icon Velquarin)"
   probe close "$PICKER"
   expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
+  # A box of its own (a taskbar button), in front, with the same icon.
+  expect_presence Velquarin "foreground 1" "toolwindow 0" "owner none"
+  expect_eq "the box's icon" "$launcher_icon" "$(x_icon Velquarin)"
   probe click Velquarin OK
   wait_launcher
+  # Not the icon any window gets: a program without the launcher's shows another one.
+  wine "$VELQUARIN_E2E_DIALOGS" alert 0 0 Mensagem Texto OK >/dev/null &
+  local pid=$!
+  wait_window Velquarin
+  [[ "$(x_icon Velquarin)" != "$launcher_icon" ]] || fail "the launcher's icon is the default one"
+  probe click Velquarin OK
+  wait "$pid"
   ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "a cancelled pick was stored"
 
   # A file that is no .exe does not count.
@@ -344,6 +459,25 @@ case_remembered_pick() {
   expect_started_once "$mine" "$GAME"
   expect_never_started "$PLAYER_DIR/flashplayer.exe"
 
+  # An expandable value, expanded from the launcher's environment.
+  rm "$mine.record"
+  wine reg add "HKCU\\$SETTINGS_KEY" /v FlashProjectorPath /t REG_EXPAND_SZ \
+    /d '%SystemDrive%\Jogos\flashplayer.exe' /f >/dev/null
+  run_launcher "$GAME_LINK"
+  expect_started_once "$mine" "$GAME"
+
+  # A share that answers, without the projector, and a server that is not there: passed over.
+  # (Wine's \\server\share is a folder under dosdevices/unc; Wine starts no program from one.)
+  mkdir -p "$WINEPREFIX/dosdevices/unc/fileserver" "$TMPDIR_CASE/share"
+  ln -s "$TMPDIR_CASE/share" "$WINEPREFIX/dosdevices/unc/fileserver/jogos"
+  local remembered
+  for remembered in '\\fileserver\jogos\flashplayer.exe' '\\nenhum\jogos\flashplayer.exe'; do
+    wine reg add "HKCU\\$SETTINGS_KEY" /v FlashProjectorPath /d "$remembered" /f >/dev/null
+    run_launcher "$GAME_LINK"
+    expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME"
+    rm "$PLAYER_DIR/flashplayer.exe.record"
+  done
+
   # A remembered path that has gone, or a value of another type, is passed over.
   wine reg add "HKCU\\$SETTINGS_KEY" /v FlashProjectorPath /d 'C:\Jogos\sumiu.exe' /f >/dev/null
   run_launcher "$GAME_LINK"
@@ -376,6 +510,18 @@ case_dialog_keys() {
     result="$(cat "$TMPDIR_CASE/out")"
     expect_eq "the button for ${key%%:*}" "$expected" "$result"
   done
+
+  # Without Common Controls 6: the plain box, with the texts and OK, which means the cancel button.
+  wine_text "$VELQUARIN_E2E_DIALOGS" plain-alert 1 2 "Mensagem" "Texto" Um Dois Três \
+    >"$TMPDIR_CASE/out" &
+  pid=$!
+  wait_window Velquarin
+  expect_text Mensagem
+  expect_text Texto
+  ! grep -q '^Button|.*|Um$' <<<"$box_texts" || fail "the plain box has the task dialog's buttons"
+  probe click Velquarin OK
+  wait "$pid"
+  expect_eq "the plain box's answer" 2 "$(cat "$TMPDIR_CASE/out")"
 
   wine_text "$VELQUARIN_E2E_DIALOGS" open "Título" "Mensagem do seletor" >"$TMPDIR_CASE/out" &
   pid=$!

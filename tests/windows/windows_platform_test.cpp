@@ -1,6 +1,7 @@
 // The Win32 side of the Windows platform, run under Wine: text at the Win32 border, the arguments,
-// the registry settings, file kinds, the executable's path, system messages, and starting and
-// watching a program (tests/windows/test_projector.cpp stands in for the projector).
+// the registry settings, file kinds and first bytes within a time limit, the executable's path,
+// system messages, and starting and watching a program (tests/windows/test_projector.cpp stands in
+// for the projector).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,9 +12,11 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/launch_arguments.hpp"
+#include "platform/windows/bounded_file_access.hpp"
 #include "platform/windows/module_path.hpp"
 #include "platform/windows/process_arguments.hpp"
 #include "platform/windows/process_watch.hpp"
@@ -57,7 +60,7 @@ TEST(WideText, ReplacesOnlyLoneSurrogates) {
 
 // --- Arguments -----------------------------------------------------------------------------------
 
-TEST(CommandLineArguments, SplitsAsWindowsDoesAndNeverAcceptsIllFormedText) {
+TEST(CommandLineArguments, ReadsTheLinkAsWrittenAndNeverAcceptsIllFormedText) {
   const std::wstring link = toWide(kLink).value();
   EXPECT_EQ(commandLineArguments((L"\"C:\\a b\\launcher.exe\" \"" + link + L"\"").c_str()),
             (std::vector<std::string>{"C:\\a b\\launcher.exe", kLink}));
@@ -71,11 +74,19 @@ TEST(CommandLineArguments, SplitsAsWindowsDoesAndNeverAcceptsIllFormedText) {
   EXPECT_FALSE(validateLaunchLink(*soleLinkArgument(arguments)).accepted);
   EXPECT_TRUE(validateLaunchLink(kLink).accepted);
 
-  // What a link with a quote becomes under "%1": more than one argument, so no link at all.
+  // What links with a quote become under "%1": more than one argument, or one that holds the
+  // quotes as they came; neither is a link that starts anything.
   const std::vector<std::string> injected =
-      commandLineArguments((L"launcher.exe \"" + link + L"\" --evil y\"").c_str());
+      commandLineArguments((L"launcher.exe \"" + link + L"\" --evil \"y\"").c_str());
   EXPECT_EQ(injected.size(), 4U);
   EXPECT_EQ(soleLinkArgument(injected), std::nullopt);
+  const std::wstring quoted =
+      L"velquarin-local://launch?\"target=http://0.local/spacemap/preloader.swf";
+  const std::vector<std::string> unsplit =
+      commandLineArguments((L"launcher.exe \"" + quoted + L"\"").c_str());
+  ASSERT_EQ(unsplit.size(), 2U);
+  EXPECT_EQ(unsplit[1], "\"" + toUtf8(quoted).value() + "\"");
+  EXPECT_FALSE(validateLaunchLink(unsplit[1]).accepted);
 }
 
 // --- Settings ------------------------------------------------------------------------------------
@@ -140,6 +151,27 @@ TEST_F(RegistrySettingsTest, AValueOfAnotherTypeOrIllFormedTextReadsAsNothing) {
   }
 }
 
+TEST_F(RegistrySettingsTest, ExpandsAnExpandableValueAndNothingElse) {
+  SetEnvironmentVariableW(L"VELQUARIN_TEST_GAMES", L"D:\\Jogos e Ação");
+  const wchar_t expandable[] = L"%VELQUARIN_TEST_GAMES%\\flashplayer.exe";
+  writeRaw(L"Expandable", REG_EXPAND_SZ, expandable, sizeof(expandable));
+  const wchar_t unset[] = L"%VELQUARIN_TEST_UNSET%\\flashplayer.exe";
+  writeRaw(L"Unset", REG_EXPAND_SZ, unset, sizeof(unset));
+  const wchar_t plain[] = L"%VELQUARIN_TEST_GAMES%\\100%\\flashplayer.exe";
+  writeRaw(L"Plain", REG_SZ, plain, sizeof(plain));
+  // Longer once expanded than the value as stored.
+  const std::wstring many = std::wstring(L"%VELQUARIN_TEST_GAMES%") + L";" +
+                            L"%VELQUARIN_TEST_GAMES%;%VELQUARIN_TEST_GAMES%";
+  writeRaw(L"Many", REG_EXPAND_SZ, many.c_str(),
+           static_cast<DWORD>((many.size() + 1) * sizeof(wchar_t)));
+
+  EXPECT_EQ(settings_.read("Expandable"), "D:\\Jogos e Ação\\flashplayer.exe");
+  EXPECT_EQ(settings_.read("Unset"), "%VELQUARIN_TEST_UNSET%\\flashplayer.exe");
+  EXPECT_EQ(settings_.read("Plain"), "%VELQUARIN_TEST_GAMES%\\100%\\flashplayer.exe");
+  EXPECT_EQ(settings_.read("Many"), "D:\\Jogos e Ação;D:\\Jogos e Ação;D:\\Jogos e Ação");
+  SetEnvironmentVariableW(L"VELQUARIN_TEST_GAMES", nullptr);
+}
+
 // --- Files and paths -----------------------------------------------------------------------------
 
 std::string temporaryFolder() {
@@ -165,6 +197,78 @@ TEST(WindowsFiles, TellsFoldersFilesAndNothingApart) {
 
   DeleteFileW(toWide(file)->c_str());
   RemoveDirectoryW(toWide(folder)->c_str());
+}
+
+TEST(BoundedFileAccess, WaitsForLocalDisksOnlyAsLongAsTheyTake) {
+  const std::pair<const wchar_t*, FilePlace> places[] = {
+      {L"C:\\Jogos\\flashplayer.exe", FilePlace::localDisk},
+      {L"c:/Jogos/flashplayer.exe", FilePlace::localDisk},
+      {L"\\\\?\\C:\\Jogos\\flashplayer.exe", FilePlace::localDisk},
+      {L"flashplayer.exe", FilePlace::localDisk},            // on the current folder's drive
+      {L"Q:\\none\\flashplayer.exe", FilePlace::localDisk},  // no such drive: answers at once
+      {L"\\\\server\\share\\flashplayer.exe", FilePlace::elsewhere},
+      {L"//server/share/flashplayer.exe", FilePlace::elsewhere},
+      {L"\\\\?\\UNC\\server\\share\\flashplayer.exe", FilePlace::elsewhere},
+      {L"\\\\.\\pipe\\velquarin", FilePlace::elsewhere},
+  };
+  for (const auto& [path, place] : places) {
+    EXPECT_EQ(filePlace(path), place) << toUtf8(path).value_or("?");
+  }
+
+  // A share that does not answer: given up at the limit while the question still waits, which
+  // then runs to its end on what it owns.
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const auto held = [release, finished] {
+    WaitForSingleObject(release, INFINITE);
+    SetEvent(finished);
+  };
+  EXPECT_FALSE(askWithin(L"\\\\server\\share\\flashplayer.exe", held, 50ms));
+  EXPECT_EQ(WaitForSingleObject(finished, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  SetEvent(release);
+  EXPECT_EQ(WaitForSingleObject(finished, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+
+  // A local disk is waited for past the limit.
+  bool answered = false;
+  EXPECT_TRUE(askWithin(
+      L"C:\\Jogos\\flashplayer.exe",
+      [&answered] {
+        Sleep(300);
+        answered = true;
+      },
+      20ms));
+  EXPECT_TRUE(answered);
+  CloseHandle(release);
+  CloseHandle(finished);
+}
+
+TEST(BoundedFileAccess, ReadsTheFirstBytesOfRegularFilesOnly) {
+  const std::wstring folder = toWide(temporaryFolder()).value() + L"velquarin bytes " +
+                              std::to_wstring(GetCurrentProcessId());
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const std::wstring file = folder + L"\\flashplayer.exe";
+  const std::string header("MZ\x90\0\3\0\0\0PE\0\0", 14);
+  std::ofstream(file.c_str(), std::ios::binary) << header;
+  const std::wstring empty = folder + L"\\empty.exe";
+  std::ofstream(empty.c_str(), std::ios::binary).flush();
+
+  EXPECT_EQ(firstBytesWithin(file, 2), "MZ");
+  EXPECT_EQ(firstBytesWithin(file, 4096), header);
+  EXPECT_EQ(firstBytesWithin(empty, 4096), "");
+  EXPECT_EQ(firstBytesWithin(folder + L"\\missing.exe", 4096), std::nullopt);
+  EXPECT_EQ(firstBytesWithin(folder, 4096), std::nullopt);
+  // A pipe is no file: nothing is read from it, so nothing waits for its other end.
+  HANDLE pipe = CreateNamedPipeW(L"\\\\.\\pipe\\velquarin-bytes", PIPE_ACCESS_DUPLEX,
+                                 PIPE_TYPE_BYTE | PIPE_WAIT, 1, 0, 0, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(firstBytesWithin(L"\\\\.\\pipe\\velquarin-bytes", 4096), std::nullopt);
+  CloseHandle(pipe);
+
+  EXPECT_EQ(fileKindWithin(file), FileKind::regularFile);
+  EXPECT_EQ(fileKindWithin(folder), FileKind::directory);
+  DeleteFileW(file.c_str());
+  DeleteFileW(empty.c_str());
+  RemoveDirectoryW(folder.c_str());
 }
 
 TEST(ExecutablePath, IsTheFullPathOfThisProgram) {

@@ -8,7 +8,17 @@
 //   pick TITLE PATH         types the path into a file dialog's name box and presses Open
 //   close TITLE             closes the window as its close button does
 //   reg KEY VALUE           prints the REG_SZ value under HKEY_CURRENT_USER\KEY (exit 1: none)
+//   shortcut PATH           a shortcut's (.lnk) "target T", "arguments A", "icon FILE,INDEX"
+//   presence TITLE          how the box is shown: "foreground 0|1", "icon 0|1" (its own, through
+//                           WM_GETICON), "toolwindow 0|1", then its owner's "owner none" or
+//                           "owner CLASS", "owner-visible 0|1", "owner-appwindow 0|1",
+//                           "owner-icon 0|1", one per line
+// Windows are boxes and dialogs (the dialog class, #32770) with that title; a TITLE ending in "*"
+// is the start of one.
 #include <windows.h>
+
+#include <objbase.h>
+#include <shobjidl.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -42,21 +52,32 @@ std::wstring className(HWND window) {
   return std::wstring(name, static_cast<std::size_t>(GetClassNameW(window, name, 256)));
 }
 
+struct Search {
+  const std::wstring* title;
+  HWND found;
+};
+
+// Callbacks of the system are stdcall on 32-bit x86, which a lambda cannot be.
+bool titled(HWND window, const std::wstring& title) {
+  const std::wstring text = windowText(window);
+  if (!title.empty() && title.back() == L'*') {
+    return text.compare(0, title.size() - 1, title, 0, title.size() - 1) == 0;
+  }
+  return text == title;
+}
+
+BOOL CALLBACK matchVisible(HWND window, LPARAM context) {
+  auto* s = reinterpret_cast<Search*>(context);
+  if (IsWindowVisible(window) && className(window) == L"#32770" && titled(window, *s->title)) {
+    s->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND findVisible(const std::wstring& title) {
-  struct Search {
-    const std::wstring* title;
-    HWND found;
-  } search{&title, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM context) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(context);
-        if (IsWindowVisible(window) && windowText(window) == *s->title) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  Search search{&title, nullptr};
+  EnumWindows(matchVisible, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
@@ -69,20 +90,48 @@ HWND waitFor(const std::wstring& title, double seconds) {
   }
 }
 
+BOOL CALLBACK collect(HWND child, LPARAM context) {
+  reinterpret_cast<std::vector<HWND>*>(context)->push_back(child);
+  return TRUE;
+}
+
 std::vector<HWND> controls(HWND window) {
   std::vector<HWND> found;
-  EnumChildWindows(
-      window,
-      [](HWND child, LPARAM context) -> BOOL {
-        reinterpret_cast<std::vector<HWND>*>(context)->push_back(child);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumChildWindows(window, collect, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
+int printShortcut(const wchar_t* path) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  IShellLinkW* link = nullptr;
+  IPersistFile* file = nullptr;
+  int status = 1;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link))) &&
+      SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+      SUCCEEDED(file->Load(path, STGM_READ))) {
+    wchar_t text[MAX_PATH * 4];
+    int icon = 0;
+    if (SUCCEEDED(link->GetPath(text, MAX_PATH * 4, nullptr, SLGP_RAWPATH))) {
+      printLine(std::wstring(L"target ") + text);
+    }
+    if (SUCCEEDED(link->GetArguments(text, MAX_PATH * 4))) {
+      printLine(std::wstring(L"arguments ") + text);
+    }
+    if (SUCCEEDED(link->GetIconLocation(text, MAX_PATH * 4, &icon))) {
+      printLine(std::wstring(L"icon ") + text + L"," + std::to_wstring(icon));
+    }
+    status = 0;
+  }
+  if (file != nullptr) file->Release();
+  if (link != nullptr) link->Release();
+  CoUninitialize();
+  return status;
+}
+
 int usage() {
-  std::fputs("usage: windows_probe wait|gone|click|key|pick|close|reg ...\n", stderr);
+  std::fputs("usage: windows_probe wait|gone|click|key|pick|close|reg|shortcut|presence ...\n",
+             stderr);
   return 64;
 }
 
@@ -99,6 +148,7 @@ int command(int argc, wchar_t** argv) {
     printLine(value);
     return 0;
   }
+  if (verb == L"shortcut" && argc == 3) return printShortcut(argv[2]);
   if ((verb == L"wait" || verb == L"gone") && argc == 4) {
     const double seconds = std::wcstod(argv[3], nullptr);
     if (verb == L"gone") {
@@ -122,6 +172,30 @@ int command(int argc, wchar_t** argv) {
   if (argc < 3) return usage();
   HWND window = waitFor(argv[2], 10);
   if (window == nullptr) return 1;
+  if (verb == L"presence" && argc == 3) {
+    const auto flag = [](const wchar_t* name, bool value) {
+      printLine(std::wstring(name) + (value ? L" 1" : L" 0"));
+    };
+    const auto hasIcon = [](HWND shown) {
+      DWORD_PTR icon = 0;
+      return SendMessageTimeoutW(shown, WM_GETICON, ICON_BIG, 0, SMTO_ABORTIFHUNG, 2000, &icon) !=
+                 0 &&
+             icon != 0;
+    };
+    flag(L"foreground", GetForegroundWindow() == window);
+    flag(L"icon", hasIcon(window));
+    flag(L"toolwindow", (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0);
+    HWND owner = GetWindow(window, GW_OWNER);
+    if (owner == nullptr) {
+      printLine(L"owner none");
+      return 0;
+    }
+    printLine(L"owner " + className(owner));
+    flag(L"owner-visible", IsWindowVisible(owner) != 0);
+    flag(L"owner-appwindow", (GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0);
+    flag(L"owner-icon", hasIcon(owner));
+    return 0;
+  }
   if (verb == L"close" && argc == 3) {
     PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;

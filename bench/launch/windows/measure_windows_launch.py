@@ -144,7 +144,7 @@ def main():
     else:
         for label, median, p10, p90 in rows:
             print(f"{label}: median {median * 1000:.1f} ms (p10 {p10 * 1000:.1f}, p90 {p90 * 1000:.1f})")
-        print(f"launcher / floor: {ratio:.2f} (goal: at most 1.5)")
+        print(f"launcher / floor: {ratio:.2f} (goal: at most 1.1)")
 
 
 if __name__ == "__main__":

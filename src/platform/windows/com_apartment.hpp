@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "platform/windows/ui_libraries.hpp"
+
 namespace velquarin::windows {
 
 // COM for the calling thread, single-threaded as the shell's dialogs want it: entered on the first
@@ -16,9 +18,10 @@ class ComApartment {
   ~ComApartment();
 
   // Whether COM can be used on this thread (also when someone else entered it already).
-  bool enter();
+  bool enter(const ComFunctions& com);
 
  private:
+  decltype(&::CoUninitialize) leave_ = nullptr;
   bool tried_ = false;
   bool usable_ = false;
   bool mustLeave_ = false;

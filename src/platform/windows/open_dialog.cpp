@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/windows/picker_owner.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace velquarin::windows {
@@ -29,17 +30,19 @@ std::optional<std::wstring> filterPattern(const std::vector<std::string>& types)
   return pattern;
 }
 
-void openInDownloads(IFileOpenDialog& dialog) {
+void openInDownloads(const ComFunctions& com, const ShellFunctions& shell,
+                     IFileOpenDialog& dialog) {
   wchar_t* downloads = nullptr;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_DEFAULT, nullptr, &downloads))) {
+  if (SUCCEEDED(
+          shell.SHGetKnownFolderPath(FOLDERID_Downloads, KF_FLAG_DEFAULT, nullptr, &downloads))) {
     ComRef<IShellItem> folder;
-    if (SUCCEEDED(
-            SHCreateItemFromParsingName(downloads, nullptr, IID_IShellItem, folder.putVoid()))) {
+    if (SUCCEEDED(shell.SHCreateItemFromParsingName(downloads, nullptr, IID_IShellItem,
+                                                    folder.putVoid()))) {
       // SetFolder, not SetDefaultFolder: the dialog would otherwise open where it was last used.
       (void)dialog.SetFolder(folder.get());
     }
   }
-  CoTaskMemFree(downloads);
+  com.CoTaskMemFree(downloads);
 }
 
 // The message has no place of its own in a file dialog; a text control that the dialog lays out
@@ -51,15 +54,15 @@ void showMessage(IFileOpenDialog& dialog, const std::wstring& message) {
   }
 }
 
-std::optional<std::string> filePath(IShellItem& item) {
+std::optional<std::string> filePath(const ComFunctions& com, IShellItem& item) {
   wchar_t* path = nullptr;
   if (FAILED(item.GetDisplayName(SIGDN_FILESYSPATH, &path))) return std::nullopt;
   std::optional<std::string> utf8 = toUtf8(path);
-  CoTaskMemFree(path);
+  com.CoTaskMemFree(path);
   return utf8;
 }
 
-std::vector<std::string> pickedPaths(IFileOpenDialog& dialog) {
+std::vector<std::string> pickedPaths(const ComFunctions& com, IFileOpenDialog& dialog) {
   ComRef<IShellItemArray> items;
   if (FAILED(dialog.GetResults(items.put()))) return {};
   DWORD count = 0;
@@ -68,7 +71,7 @@ std::vector<std::string> pickedPaths(IFileOpenDialog& dialog) {
   for (DWORD i = 0; i < count; ++i) {
     ComRef<IShellItem> item;
     if (FAILED(items->GetItemAt(i, item.put()))) return {};
-    std::optional<std::string> path = filePath(*item.get());
+    std::optional<std::string> path = filePath(com, *item.get());
     // A name that UTF-8 cannot carry would name another file on the way back.
     if (!path) return {};
     paths.push_back(std::move(*path));
@@ -78,11 +81,14 @@ std::vector<std::string> pickedPaths(IFileOpenDialog& dialog) {
 
 }  // namespace
 
-OpenPanelResponse runOpenDialog(ComApartment& com, const OpenPanelRequest& request) {
-  if (!com.enter()) return {};
+OpenPanelResponse runOpenDialog(UiLibraries& libraries, ComApartment& apartment,
+                                const OpenPanelRequest& request) {
+  const UserFunctions* user = libraries.user();
+  const ComFunctions* com = libraries.com();
+  if (user == nullptr || com == nullptr || !apartment.enter(*com)) return {};
   ComRef<IFileOpenDialog> dialog;
-  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IFileOpenDialog, dialog.putVoid()))) {
+  if (FAILED(com->CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IFileOpenDialog, dialog.putVoid()))) {
     return {};
   }
   FILEOPENDIALOGOPTIONS options = 0;
@@ -110,11 +116,15 @@ OpenPanelResponse runOpenDialog(ComApartment& com, const OpenPanelRequest& reque
       (void)dialog->SetFileTypes(1, &filter);
     }
   }
-  if (request.startsInDownloadsFolder) openInDownloads(*dialog.get());
+  const ShellFunctions* shell = libraries.shell();
+  if (request.startsInDownloadsFolder && shell != nullptr) {
+    openInDownloads(*com, *shell, *dialog.get());
+  }
 
   // Cancel comes back as HRESULT_FROM_WIN32(ERROR_CANCELLED).
-  if (FAILED(dialog->Show(nullptr))) return {};
-  std::vector<std::string> paths = pickedPaths(*dialog.get());
+  const PickerOwner owner(*user);
+  if (FAILED(dialog->Show(owner.window()))) return {};
+  std::vector<std::string> paths = pickedPaths(*com, *dialog.get());
   if (paths.empty()) return {};
   return {.result = 1, .paths = std::move(paths)};
 }

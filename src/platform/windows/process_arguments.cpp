@@ -1,24 +1,14 @@
 #include "platform/windows/process_arguments.hpp"
 
-#include <windows.h>
-
-#include <shellapi.h>
-
-#include <cstddef>
-
+#include "platform/windows/command_line_reading.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace velquarin::windows {
 
+// Read by the launcher itself, not CommandLineToArgvW: that one drops a link's stray quotes, and
+// lives in SHELL32, which the launcher loads only for a box or the picker.
 std::vector<std::string> commandLineArguments(const wchar_t* commandLine) {
-  int count = 0;
-  wchar_t** arguments = CommandLineToArgvW(commandLine, &count);
-  if (arguments == nullptr) return {};
-  std::vector<std::string> utf8;
-  utf8.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) utf8.push_back(toUtf8Replacing(arguments[i]));
-  LocalFree(arguments);
-  return utf8;
+  return readLauncherCommandLine(toUtf8Replacing(commandLine));
 }
 
 }  // namespace velquarin::windows

@@ -5,9 +5,10 @@
 
 namespace velquarin::windows {
 
-// The arguments of a command line as CommandLineToArgvW splits it, in UTF-8, element 0 the
-// program. Ill-formed UTF-16 in an argument is read as U+FFFD (see toUtf8Replacing), so the
-// argument still counts and can never be an accepted link.
+// The arguments of the launcher's command line in UTF-8, element 0 the program, read as
+// readLauncherCommandLine does (a line with a quote out of place is one argument that starts
+// nothing). Ill-formed UTF-16 is read as U+FFFD (see toUtf8Replacing), so such an argument still
+// counts and can never be an accepted link.
 std::vector<std::string> commandLineArguments(const wchar_t* commandLine);
 
 }  // namespace velquarin::windows

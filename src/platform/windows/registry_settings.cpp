@@ -8,22 +8,49 @@
 
 namespace velquarin::windows {
 
+namespace {
+
+// %NAME% replaced by the variable's value from this process's environment; a name that is not set
+// stays as written, as Windows leaves it.
+std::optional<std::wstring> expandEnvironment(const std::wstring& text) {
+  std::wstring expanded(text.size() + 1, L'\0');
+  for (;;) {
+    const DWORD units = ExpandEnvironmentStringsW(text.c_str(), expanded.data(),
+                                                  static_cast<DWORD>(expanded.size()));
+    if (units == 0) return std::nullopt;
+    if (units <= expanded.size()) {
+      expanded.resize(units - 1);  // without its NUL
+      return expanded;
+    }
+    expanded.assign(units, L'\0');
+  }
+}
+
+}  // namespace
+
 std::optional<std::string> RegistrySettings::read(const std::string& name) const {
   const std::optional<std::wstring> valueName = toWide(name);
   if (!valueName) return std::nullopt;
+  // Expanded here, not by RegGetValueW, so that what is read is what this code says.
+  constexpr DWORD kTextTypes = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND;
   DWORD bytes = 0;
-  LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, subkey_.c_str(), valueName->c_str(),
-                                RRF_RT_REG_SZ, nullptr, nullptr, &bytes);
+  DWORD type = 0;
+  LSTATUS status = RegGetValueW(HKEY_CURRENT_USER, subkey_.c_str(), valueName->c_str(), kTextTypes,
+                                &type, nullptr, &bytes);
   std::vector<wchar_t> buffer;
   // The value may grow between asking for its size and reading it.
   while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
     buffer.assign(bytes / sizeof(wchar_t) + 1, L'\0');
     bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
-    status = RegGetValueW(HKEY_CURRENT_USER, subkey_.c_str(), valueName->c_str(), RRF_RT_REG_SZ,
-                          nullptr, buffer.data(), &bytes);
+    status = RegGetValueW(HKEY_CURRENT_USER, subkey_.c_str(), valueName->c_str(), kTextTypes, &type,
+                          buffer.data(), &bytes);
     if (status == ERROR_SUCCESS) {
       // RegGetValueW ends the text with a NUL; an embedded one ends it there too.
-      return toUtf8(std::wstring_view(buffer.data()));
+      const std::wstring_view text(buffer.data());
+      if (type != REG_EXPAND_SZ) return toUtf8(text);
+      const std::optional<std::wstring> expanded = expandEnvironment(std::wstring(text));
+      if (!expanded) return std::nullopt;
+      return toUtf8(*expanded);
     }
   }
   return std::nullopt;

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-// Per-user settings as REG_SZ values of one key under HKEY_CURRENT_USER.
+// Per-user settings as text values of one key under HKEY_CURRENT_USER.
 namespace velquarin::windows {
 
 // Where the launcher keeps its settings (the uninstaller removes the key).
@@ -13,9 +13,11 @@ class RegistrySettings {
  public:
   explicit RegistrySettings(std::wstring subkey) : subkey_(std::move(subkey)) {}
 
-  // The value's text; none when it is missing, not a REG_SZ, or not well-formed UTF-16.
+  // The value's text: a REG_SZ as it is written (a % in it is a %), a REG_EXPAND_SZ with its
+  // %NAME% references replaced from the launcher's environment, as that type means. None when it
+  // is missing, of another type, or not well-formed UTF-16.
   std::optional<std::string> read(const std::string& name) const;
-  // Creates the key when needed; false when the value could not be written.
+  // Writes a REG_SZ, creating the key when needed; false when the value could not be written.
   bool write(const std::string& name, const std::string& value) const;
   // True when the value is gone, also when it was never there.
   bool remove(const std::string& name) const;

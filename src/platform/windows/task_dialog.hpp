@@ -3,12 +3,20 @@
 #include <cstddef>
 
 #include "platform/platform_services.hpp"
+#include "platform/windows/ui_libraries.hpp"
 
 namespace velquarin::windows {
 
 // A task dialog titled "Velquarin": the message as its main instruction, the informative text as
-// its content, the request's buttons in order, Return on the default button. Escape and closing
-// the box mean the request's cancel button. Returns the index chosen.
-std::size_t runTaskDialog(const AlertRequest& request);
+// its content, the request's buttons in order, Return on the default button; the launcher's icon
+// in it, on its title bar and on its taskbar button, and in front when it comes up (see
+// bringForward). Escape and closing the box mean the request's cancel button. Returns the index
+// chosen. Without Common Controls 6 it is a plain message box with the texts and OK, which
+// answers the cancel button; with no box to be had at all, the cancel button without a box.
+std::size_t runTaskDialog(const AlertRequest& request, UiLibraries& libraries);
+
+// The same with the functions given; a null taskDialog shows the plain message box.
+std::size_t runAlertBox(const AlertRequest& request, const UserFunctions& user,
+                        TaskDialogFunction taskDialog);
 
 }  // namespace velquarin::windows

@@ -10,6 +10,7 @@
 #include "platform/windows/process_watch.hpp"
 #include "platform/windows/registry_settings.hpp"
 #include "platform/windows/task_dialog.hpp"
+#include "platform/windows/ui_libraries.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "platform/windows/windows_files.hpp"
 
@@ -76,26 +77,29 @@ class WindowsPlatform final : public PlatformServices {
   }
 
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override {
-    return windows::runOpenDialog(com_, request);
+    return windows::runOpenDialog(ui_, com_, request);
   }
   void runAlert(const std::string& messageText, const std::string& informativeText) override {
     (void)windows::runTaskDialog({.messageText = messageText,
                                   .informativeText = informativeText,
                                   .buttons = {"OK"},
                                   .defaultButton = 0,
-                                  .cancelButton = 0});
+                                  .cancelButton = 0},
+                                 ui_);
   }
   std::size_t runAlertWithButtons(const AlertRequest& request) override {
-    return windows::runTaskDialog(request);
+    return windows::runTaskDialog(request, ui_);
   }
 
-  // No console to write to: the text goes into a box.
+  // No console to write to: the text goes into a box, under the product's name as Windows users
+  // see it everywhere else.
   void showInformation(const std::string& text) override {
-    (void)windows::runTaskDialog({.messageText = "Velquarin Launcher",
+    (void)windows::runTaskDialog({.messageText = "Inicializador Velquarin",
                                   .informativeText = text,
                                   .buttons = {"OK"},
                                   .defaultButton = 0,
-                                  .cancelButton = 0});
+                                  .cancelButton = 0},
+                                 ui_);
   }
   PlatformStatus platformStatus() override {
     PlatformStatus status;
@@ -113,6 +117,8 @@ class WindowsPlatform final : public PlatformServices {
  private:
   PlainApplication application_;
   windows::RegistrySettings settings_{windows::kSettingsKey};
+  // Declared before the apartment, which may still need ole32 when it goes.
+  windows::UiLibraries ui_;
   windows::ComApartment com_;
 };
 
