@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwctype>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -158,7 +160,8 @@ TEST_F(LinkHandlerTest, NamesTheRegisteredCommandAndWhetherItRunsThisProgram) {
 
 TEST_F(LinkHandlerTest, KnowsThisProgramWrittenAnotherWay) {
   std::wstring upper = self_;
-  std::transform(upper.begin(), upper.end(), upper.begin(), ::towupper);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
   std::wstring slashes = self_;
   std::replace(slashes.begin(), slashes.end(), L'\\', L'/');
   EXPECT_TRUE(isSameFile(self_, upper));
