@@ -1,5 +1,6 @@
-# Run by `cmake --install`: writes the .desktop entry for the installed executable and installs it.
-# Expects DESKTOP_IN, DESKTOP_OUT, EXECUTABLE (relative to the install prefix) and APPLICATIONS_DIR.
+# Run by `cmake --install`: writes the desktop entries for the installed executable and installs
+# them. Expects ENTRIES (the entries' templates), OUT_DIR (where to write them first), EXECUTABLE
+# (relative to the install prefix) and APPLICATIONS_DIR.
 cmake_path(ABSOLUTE_PATH EXECUTABLE BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}" NORMALIZE)
 
 if(EXECUTABLE MATCHES "[\n\r]")
@@ -16,6 +17,13 @@ if(EXECUTABLE MATCHES "[] \t\"'\\\\><~|&;$*?#()`[]")
   set(_program "\"${_program}\"")
 endif()
 set(VELQUARIN_EXEC_PROGRAM "${_program}")
+# TryExec is a plain string: only the string escapes.
+string(REPLACE "\\" "\\\\" VELQUARIN_TRY_EXEC "${EXECUTABLE}")
 
-configure_file("${DESKTOP_IN}" "${DESKTOP_OUT}" @ONLY)
-file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${APPLICATIONS_DIR}" TYPE FILE FILES "${DESKTOP_OUT}")
+foreach(template IN LISTS ENTRIES)
+  get_filename_component(_name "${template}" NAME)
+  string(REGEX REPLACE "\\.in$" "" _name "${_name}")
+  configure_file("${template}" "${OUT_DIR}/${_name}" @ONLY)
+  file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${APPLICATIONS_DIR}" TYPE FILE
+       FILES "${OUT_DIR}/${_name}")
+endforeach()

@@ -243,6 +243,20 @@ def check_linux_section(section):
                 fail(f"{command} installed no {launcher}")
             # The README's next step: the player where it says.
             write_stand_in(projector)
+        elif command.startswith("gio mime "):
+            # The comment names the entry that must be the default, and registered: what GLib and
+            # the desktop portal find in the desktop database.
+            result = run(command, env=env, stdout=subprocess.PIPE, text=True)
+            default = re.search(r"^Default application .*: (\S+)$", result.stdout, re.M)
+            registered = re.search(r"^Registered applications:\n((?:[ \t]+\S+\n?)*)", result.stdout, re.M)
+            if (
+                result.returncode != 0
+                or not default
+                or default.group(1) != comment
+                or not registered
+                or comment not in registered.group(1).split()
+            ):
+                fail(f"{command} does not name {comment} as the default and registered: {result.stdout}")
         elif command.startswith("xdg-mime query default "):
             result = run(command, env=env, stdout=subprocess.PIPE, text=True)
             if result.returncode != 0 or result.stdout.strip() != comment:

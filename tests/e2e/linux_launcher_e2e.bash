@@ -303,6 +303,16 @@ case_failure_without_display() {
   expect_eq "the log" "flashplayer: wrong ELF class: ELFCLASS32"$'\n'$'  \t' "$(cat "$LOG")"
   [[ -e "$CONF" ]] && fail "something was stored: $(cat "$CONF")"
 
+  # The box goes to standard error without the user-interface module, or GTK, ever loaded: the
+  # loader notes every object it maps.
+  rm -rf "$HOME/ld" && mkdir "$HOME/ld"
+  run_installed "$HOME/record.again" "VELQUARIN_PROJECTOR_FAIL=flashplayer: wrong ELF class" \
+    LD_DEBUG=files "LD_DEBUG_OUTPUT=$HOME/ld/files" -- "$GAME_LINK"
+  expect_eq "exit status, the loader watching" 1 "$launcher_status"
+  [[ -n "$(ls "$HOME/ld")" ]] || fail "the loader noted nothing"
+  grep -l -e velquarin-ui-gtk3 -e libgtk "$HOME/ld/"* && fail "the module or GTK was loaded without a display"
+  rm -rf "$HOME/ld"
+
   # Nothing anywhere: the picker cannot be shown, and the box says so on standard error.
   rm "$projector"
   rm -rf "$HOME/.local"
@@ -379,6 +389,25 @@ case_bytes_pass_unchanged() {
   done
   expect_eq "ill-formed variable" $'VELQUARIN_E2E_BAD=caf\xe9 \xff!' "$bad"
   expect_eq "well-formed variable" "VELQUARIN_E2E_GOOD=ação" "$good"
+
+  # A browser's Wayland activation token reaches the projector also as the X11 startup id, the
+  # only one GTK 2 reads.
+  run_installed "$HOME/record.token" XDG_ACTIVATION_TOKEN=browser-token-1 -- "$GAME_LINK"
+  expect_projector_started "with a token" "$HOME/record.token" "$projector" "$GAME"
+  expect_env "with a token" DESKTOP_STARTUP_ID=browser-token-1 XDG_ACTIVATION_TOKEN=browser-token-1
+}
+
+# expect_env WHAT NAME=VALUE...: the projector last read (read_facts) had each variable so.
+expect_env() {
+  local what="$1" wanted variable
+  shift
+  for wanted in "$@"; do
+    local seen="(none)"
+    for variable in "${env_entries[@]}"; do
+      [[ "$variable" == "${wanted%%=*}="* ]] && seen="$variable"
+    done
+    expect_eq "$what: ${wanted%%=*}" "$wanted" "$seen"
+  done
 }
 
 # scripts/uninstall-linux with the manifest of an install: every installed file goes, and the
@@ -409,6 +438,53 @@ case_uninstall() {
   grep -q "^x-scheme-handler/other=other.desktop" "$XDG_CONFIG_HOME/mimeapps.list" ||
     fail "another scheme's default went: $(cat "$XDG_CONFIG_HOME/mimeapps.list")"
   [[ -d "$prefix/bin" ]] || fail "a shared folder went: $prefix/bin"
+}
+
+# The cgroup a process is in, as the hierarchy systemd manages says.
+cgroup_of() { sed -n 's/^0::\(\/..*\)/\1/p; s/^[0-9]*:name=systemd://p' "/proc/$1/cgroup" | head -n 1; }
+
+# Run by tests/support/with-user-manager, with a systemd user manager and a session bus where it
+# is a name. The projector goes into a scope of its own, whether the manager is found through its
+# own socket or only through the session bus; where none is known, it stays in the launcher's.
+case_systemd_scope() {
+  [[ -S "$XDG_RUNTIME_DIR/systemd/private" && -S "$XDG_RUNTIME_DIR/bus" ]] || {
+    fail "no user manager and session bus here"
+    finish
+  }
+  install_launcher "$(mktemp -d)/prefix"
+  add_recording_projector "$projector"
+  local elsewhere
+  elsewhere="$(mktemp -d)" # a runtime folder where nothing runs
+  local -a ways=(
+    "the manager's socket|XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR"
+    "the session bus|XDG_RUNTIME_DIR=$elsewhere|DBUS_SESSION_BUS_ADDRESS=unix:path=$XDG_RUNTIME_DIR/bus"
+    "nothing|XDG_RUNTIME_DIR=$elsewhere"
+  )
+  local way n=0 pid group own
+  own="$(cgroup_of $$)"
+  for way in "${ways[@]}"; do
+    n=$((n + 1))
+    local what="${way%%|*}" assignments
+    IFS='|' read -r -a assignments <<<"${way#*|}"
+    run_installed "$HOME/record.$n" -u DBUS_SESSION_BUS_ADDRESS "${assignments[@]}" \
+      VELQUARIN_PROJECTOR_LINGER=30 -- "$GAME_LINK"
+    expect_eq "$what: exit status" 0 "$launcher_status"
+    read_facts "$HOME/record.$n" || { fail "$what: the projector did not start"; continue; }
+    pid="${facts[pid]}"
+    lingering+=("$pid")
+    group="$(cgroup_of "$pid")"
+    if [[ "$what" == nothing ]]; then
+      expect_eq "$what: the projector's cgroup" "$own" "$group"
+    else
+      local unit="app-velquarin-flashplayer-$pid.scope"
+      [[ "$group" == */"$unit" ]] || fail "$what: the projector is in [$group], not in $unit"
+      expect_eq "$what: the scope" "ActiveState=active" \
+        "$(systemctl --user show -p ActiveState "$unit" 2>&1)"
+      [[ "$(systemctl --user show -p Description --value "$unit")" == *flashplayer*Velquarin* ]] ||
+        fail "$what: the scope's description: $(systemctl --user show -p Description --value "$unit")"
+    fi
+    kill -KILL "$pid" 2>/dev/null
+  done
 }
 
 # --- On a display -------------------------------------------------------------------------------
@@ -592,7 +668,7 @@ case_options() {
   install_launcher "$(mktemp -d)/prefix"
   add_recording_projector "$projector"
   run_installed "$HOME/record" -- --version
-  expect_eq "--version" "Velquarin Launcher $(sed -n 's/^project(VelquarinLauncher VERSION \([0-9.]*\).*/\1/p' \
+  expect_eq "--version" "Inicializador Velquarin $(sed -n 's/^project(VelquarinLauncher VERSION \([0-9.]*\).*/\1/p' \
     "$VELQUARIN_E2E_SOURCE_DIR/CMakeLists.txt")" "$(cat "$HOME/record.out")"
   expect_eq "--version's status" 0 "$launcher_status"
   run_installed "$HOME/record" -- --help
@@ -702,11 +778,123 @@ case_gui_one_box_at_a_time() {
   expect_eq "the first launcher's status" 0 "$launcher_status"
 }
 
+# The way sandboxed browsers (Flatpak, Snap) open a link: the desktop portal's OpenURI, here the
+# real xdg-desktop-portal with its GTK backend on a session bus of the case's own. The portal finds
+# a scheme's handler only in the desktop database (mimeinfo.cache): with no more than the user's
+# default that xdg-mime writes, it asks with an empty "Open With…" window and starts nothing; once
+# the database is written (by the .deb's trigger, install-user, or the README's step), it starts
+# the launcher itself, and the projector starts on the target. `gio mime`, the README's check, reads
+# what the portal reads.
+case_portal_open_uri() {
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CURRENT_DESKTOP=GNOME
+  install_launcher "$HOME/.local"
+  add_recording_projector "$projector"
+  local applications="$prefix/share/applications" record="$HOME/record"
+  [[ -e "$applications/mimeinfo.cache" ]] && fail "cmake --install wrote a desktop database"
+  xdg-mime default velquarin-launcher.desktop x-scheme-handler/velquarin-local
+
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$XDG_RUNTIME_DIR/bus"
+  dbus-daemon --session --nofork --address="$DBUS_SESSION_BUS_ADDRESS" >"$HOME/bus.log" 2>&1 &
+  lingering+=($!)
+  for _ in $(seq 100); do
+    [[ -S "$XDG_RUNTIME_DIR/bus" ]] && break
+    sleep 0.05
+  done
+  # What the launcher it starts inherits: the portal's environment.
+  VELQUARIN_PROJECTOR_RECORD="$record" VELQUARIN_PROJECTOR_FACTS="$record.facts" \
+    /usr/libexec/xdg-desktop-portal >"$HOME/portal.log" 2>&1 &
+  lingering+=($!)
+  timeout 20 gdbus wait --session org.freedesktop.portal.Desktop ||
+    { fail "the portal did not come up: $(tail -n 5 "$HOME/portal.log")"; finish; }
+  open_uri() {
+    timeout 20 gdbus call --session --dest org.freedesktop.portal.Desktop \
+      --object-path /org/freedesktop/portal/desktop --method org.freedesktop.portal.OpenURI.OpenURI \
+      "" "$1" "{}" >/dev/null || fail "OpenURI failed"
+  }
+
+  open_uri "$GAME_LINK"
+  local chooser
+  if chooser="$(wait_for_window "Open With…" 15)"; then
+    xdotool windowfocus --sync "$chooser" key Escape 2>/dev/null
+  else
+    fail "without the desktop database the portal did not ask: $(visible_window_titles | paste -sd '|')"
+  fi
+  expect_no_projector_started "the portal without the desktop database" "$record"
+
+  update-desktop-database "$applications"
+  gio mime x-scheme-handler/velquarin-local >"$HOME/gio.log" 2>&1
+  grep -q '^Default application .*: velquarin-launcher.desktop$' "$HOME/gio.log" ||
+    fail "gio mime names no default: $(cat "$HOME/gio.log")"
+  grep -qxE '[[:space:]]+velquarin-launcher.desktop' "$HOME/gio.log" ||
+    fail "gio mime names the launcher among no registered handlers: $(cat "$HOME/gio.log")"
+  open_uri "$GAME_LINK%3Flang%3Dpt-BR"
+  expect_projector_started "through the portal" "$record" "$projector" "$GAME?lang=pt-BR"
+  wait_for_window "Open With…" 1 >/dev/null && fail "the portal asked although the database names the handler"
+  return 0
+}
+
+# expect_window_properties WHAT ID TOKEN: a window of the launcher's as a task bar and a window
+# manager read it: not kept out of the task bar, the launcher's icon and class, and the
+# browser's activation token on its client leader, with the time of the click behind it.
+expect_window_properties() {
+  local what="$1" id="$2" token="$3" leader
+  xprop -id "$id" _NET_WM_STATE | grep -q SKIP_TASKBAR && fail "$what: kept out of the task bar"
+  xprop -id "$id" _NET_WM_ICON | grep -q 'Icon (48 x 48)' ||
+    fail "$what: no 48x48 icon: $(xprop -id "$id" _NET_WM_ICON | head -c 100)"
+  expect_eq "$what: class" 'WM_CLASS(STRING) = "velquarin-launcher", "Velquarin-launcher"' \
+    "$(xprop -id "$id" WM_CLASS)"
+  leader="$(xprop -id "$id" WM_CLIENT_LEADER | sed -n 's/.*window id # //p')"
+  expect_eq "$what: the startup id" "_NET_STARTUP_ID(UTF8_STRING) = \"$token\"" \
+    "$(xprop -id "${leader:-0}" _NET_STARTUP_ID 2>&1)"
+}
+
+# The box and the picker as the desktop sees them, started with a browser's Wayland activation
+# token (which GTK reads only as the X11 startup id). After them, the projector gets a startup id
+# of the launcher's own, stamped with the time of the click: the browser's was used up.
+case_gui_window_properties() {
+  set_up_desktop
+  install_launcher "$(mktemp -d)/prefix"
+  # The icon is found in the icon theme, as the installed tree holds it.
+  export XDG_DATA_DIRS="$prefix/share:/usr/local/share:/usr/share"
+  local broken="$HOME/velho/flashplayer" other="$HOME/Downloads/flashplayer"
+  mkdir -p "$(dirname "$broken")" "$(dirname "$CONF")"
+  printf '#!/bin/sh\necho "velho: cannot run" >&2\nexit 1\n' >"$broken"
+  chmod 755 "$broken"
+  add_recording_projector "$other"
+  printf 'FlashProjectorPath=%s\n' "$broken" >"$CONF"
+  local token="browser-token_TIME4242"
+
+  start_installed "$HOME/record" "XDG_ACTIVATION_TOKEN=$token" -- "$GAME_LINK"
+  local box picker
+  box="$(wait_box "failure")"
+  expect_window_properties "the box" "$box" "$token"
+  # Before any key: the time the token carries is the user's last.
+  expect_eq "the box's user time" "_NET_WM_USER_TIME(CARDINAL) = 4242" "$(xprop -id "$box" _NET_WM_USER_TIME)"
+  press "$box" Tab Return
+  picker="$(wait_for_window "Selecione seu Flash Player Projector" 15)" || {
+    fail "no picker"
+    abandon_launcher
+    finish
+  }
+  expect_window_properties "the picker" "$picker" "$token"
+  pick_typed "$other"
+  wait_installed
+  expect_eq "exit status" 0 "$launcher_status"
+  expect_projector_started "after the picker" "$HOME/record" "$other" "$GAME" after-ui
+  local startup_id=""
+  for variable in "${env_entries[@]}"; do
+    [[ "$variable" == DESKTOP_STARTUP_ID=* ]] && startup_id="${variable#*=}"
+    [[ "$variable" == XDG_ACTIVATION_TOKEN=* ]] && fail "a used token went on: $variable"
+  done
+  [[ "$startup_id" =~ ^velquarin-launcher-[0-9]+-.*_TIME[0-9]+$ && "$startup_id" != *_TIME4242 ]] ||
+    fail "the projector's startup id is not a fresh one of the launcher's: [$startup_id]"
+}
+
 if [[ $# -ne 1 ]] || ! declare -F "case_$1" >/dev/null; then
   echo "usage: $0 CASE; cases: $(declare -F | sed -n 's/^declare -f case_//p' | paste -sd ' ')" >&2
   exit 2
 fi
-for tool in cmake script desktop-file-validate update-desktop-database xdg-open ldd man; do
+for tool in cmake script desktop-file-validate update-desktop-database xdg-open ldd man xprop; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
 [[ -n "${DESKTOP_SANDBOX:-}" && -x "${VELQUARIN_E2E_PROJECTOR:-}" ]] || {

@@ -10,6 +10,8 @@
 #include "platform/linux/link_handler.hpp"
 #include "platform/linux/private_folders.hpp"
 #include "platform/linux/process_start.hpp"
+#include "platform/linux/startup_token.hpp"
+#include "platform/linux/user_scope.hpp"
 #include "platform/linux/xdg_directories.hpp"
 #include "platform/posix/posix_files.hpp"
 
@@ -210,8 +212,20 @@ void LinuxPlatform::appendLauncherLog(const std::string& event) {
 ProcessRun LinuxPlatform::runProcess(const std::string& launchPath,
                                      const std::vector<std::string>& arguments,
                                      std::chrono::milliseconds limit) {
-  return startAndWatchProcess(launchPath, arguments, limit, paths_.projectorLog,
-                              xdg::pathForUser(paths_.projectorLog));
+  // A window the launcher showed has used the browser's activation token up; the module makes a
+  // fresh one for the projector.
+  const VelquarinUiFunctions* ui = userInterface_.openedFunctions();
+  std::optional<std::string> freshToken;
+  if (ui != nullptr) {
+    if (char* token = ui->startupToken(launchPath.c_str())) {
+      freshToken = token;
+      ui->freeText(token);
+    }
+  }
+  return startAndWatchProcess(
+      launchPath, arguments, limit, paths_.projectorLog, xdg::pathForUser(paths_.projectorLog),
+      projectorEnvironment(currentEnvironment(), ui != nullptr, freshToken),
+      [&launchPath](pid_t pid) { (void)moveIntoScopeOfItsOwn(pid, launchPath); });
 }
 
 std::unique_ptr<PlatformServices> makeLinuxPlatform(int argc, char** argv) {

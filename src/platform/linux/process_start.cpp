@@ -1,6 +1,7 @@
 #include "platform/linux/process_start.hpp"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +21,7 @@
 #include <thread>
 
 #include "platform/linux/start_log.hpp"
-
-extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX names it, no header must
+#include "platform/linux/startup_token.hpp"
 
 namespace velquarin {
 
@@ -49,23 +50,26 @@ class SpawnSettings {
 };
 
 // Every descriptor from 3 up is closed in the child, those the launcher itself was handed
-// included: a desktop's handler may leave some open without close-on-exec.
+// included: a desktop's handler may leave some open without close-on-exec. glibc 2.34 and later
+// do it in one action; the launcher also runs on older ones, so the action is looked up.
 int closeTheRest(posix_spawn_file_actions_t* actions) {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-  return ::posix_spawn_file_actions_addclosefrom_np(actions, 3);
-#else
+  using CloseFrom = int (*)(posix_spawn_file_actions_t*, int);
+  // POSIX guarantees that a function's address survives this conversion.
+  const auto closeFrom = reinterpret_cast<CloseFrom>(
+      ::dlsym(RTLD_DEFAULT, "posix_spawn_file_actions_addclosefrom_np"));
+  if (closeFrom != nullptr) return closeFrom(actions, 3);
   DIR* open = ::opendir("/proc/self/fd");
   if (open == nullptr) return errno;
   int error = 0;
   while (const dirent* entry = ::readdir(open)) {
-    const int fd = std::atoi(entry->d_name);
-    if (fd >= 3 && fd != ::dirfd(open) && error == 0) {
-      error = ::posix_spawn_file_actions_addclose(actions, fd);
+    char* end = nullptr;
+    const long fd = std::strtol(entry->d_name, &end, 10);
+    if (*end == '\0' && fd >= 3 && fd <= INT_MAX && fd != ::dirfd(open) && error == 0) {
+      error = ::posix_spawn_file_actions_addclose(actions, static_cast<int>(fd));
     }
   }
   (void)::closedir(open);
   return error;
-#endif
 }
 
 int prepare(SpawnSettings& settings, int logDescriptor) {
@@ -162,6 +166,16 @@ ProcessRun startAndWatchProcess(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 std::chrono::milliseconds limit, const std::string& logPath,
                                 const std::string& logForUser) {
+  return startAndWatchProcess(program, arguments, limit, logPath, logForUser, currentEnvironment(),
+                              {});
+}
+
+ProcessRun startAndWatchProcess(const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                std::chrono::milliseconds limit, const std::string& logPath,
+                                const std::string& logForUser,
+                                const std::vector<std::string>& environment,
+                                const std::function<void(pid_t)>& started) {
   std::vector<std::string> texts;
   texts.reserve(arguments.size() + 1);
   texts.push_back(program);
@@ -170,6 +184,11 @@ ProcessRun startAndWatchProcess(const std::string& program,
   argv.reserve(texts.size() + 1);
   for (std::string& text : texts) argv.push_back(text.data());
   argv.push_back(nullptr);
+  std::vector<std::string> variables = environment;
+  std::vector<char*> envp;
+  envp.reserve(variables.size() + 1);
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
 
   const StartLog log(logPath);
   SpawnSettings settings;
@@ -177,7 +196,7 @@ ProcessRun startAndWatchProcess(const std::string& program,
   int error = log.descriptor() < 0 ? errno : prepare(settings, log.descriptor());
   if (error == 0) {
     error = ::posix_spawn(&pid, program.c_str(), settings.actions(), settings.attributes(),
-                          argv.data(), environ);
+                          argv.data(), envp.data());
   }
   if (error != 0) {
     ProcessRun run;
@@ -187,7 +206,9 @@ ProcessRun startAndWatchProcess(const std::string& program,
     return run;
   }
 
-  const std::optional<int> status = waitUntil(pid, std::chrono::steady_clock::now() + limit);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  if (started) started(pid);
+  const std::optional<int> status = waitUntil(pid, deadline);
   if (!status) {
     ProcessRun run;
     run.end = ProcessRun::End::stillRunning;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,5 +24,14 @@ ProcessRun startAndWatchProcess(const std::string& program,
 
 // What a posix_spawn error means for a program at `program`.
 ProcessRun::StartProblem startProblemOf(int error, const std::string& program);
+
+// The same with the environment given ("NAME=VALUE" entries) instead of the launcher's, and
+// `started`, when set, told the program's process id as soon as it runs, before the watch.
+ProcessRun startAndWatchProcess(const std::string& program,
+                                const std::vector<std::string>& arguments,
+                                std::chrono::milliseconds limit, const std::string& logPath,
+                                const std::string& logForUser,
+                                const std::vector<std::string>& environment,
+                                const std::function<void(pid_t)>& started);
 
 }  // namespace velquarin

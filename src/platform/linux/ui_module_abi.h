@@ -13,7 +13,7 @@ extern "C" {
 
 /* Raised on any change to the structures below; a module answers only the version it was built
  * for. */
-#define VELQUARIN_UI_ABI_VERSION 1u
+#define VELQUARIN_UI_ABI_VERSION 2u
 
 /* The one symbol the module exports. */
 #define VELQUARIN_UI_ENTRY_SYMBOL "velquarin_ui_entry"
@@ -48,6 +48,10 @@ typedef struct VelquarinUiFunctions {
   /* The index of the button chosen. */
   size_t (*showBox)(const VelquarinUiBox* box);
   void (*freeText)(char* text);
+  /* A startup-notification id (an activation token on Wayland) for starting the program at this
+   * path, to be given back to freeText, so that the desktop lets its window come to the front;
+   * NULL when the display gives none. */
+  char* (*startupToken)(const char* program);
 } VelquarinUiFunctions;
 
 /* The module's functions for this version of the interface, or NULL when it was built for

@@ -12,9 +12,13 @@ class UserInterface {
  public:
   explicit UserInterface(std::string modulePath);
 
-  // The module's functions with the display open; null when the module cannot be loaded, was
-  // built for another interface version, or finds no display. Decided once.
+  // The module's functions with the display open; null when the environment names no display
+  // (then the module is not even loaded), the module cannot be loaded, was built for another
+  // interface version, or finds no display. Decided once.
   const VelquarinUiFunctions* functions();
+
+  // The functions if the module has been opened already; never loads it.
+  const VelquarinUiFunctions* openedFunctions() const { return functions_; }
 
  private:
   std::string modulePath_;

@@ -3,6 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <vector>
 
@@ -13,14 +15,19 @@ namespace {
 bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
 std::string passwordHome() {
-  long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+  // Grown until the entry fits: one from a directory service may be larger than any size the
+  // system suggests.
+  constexpr std::size_t kLargestEntry = std::size_t{1} << 20;
+  std::vector<char> buffer(1024);
   passwd entry{};
   passwd* found = nullptr;
-  if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
-      found == nullptr || !isAbsolute(found->pw_dir)) {
-    return {};
+  int error = 0;
+  while ((error = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found)) ==
+             ERANGE &&
+         buffer.size() < kLargestEntry) {
+    buffer.resize(buffer.size() * 2);
   }
+  if (error != 0 || found == nullptr || !isAbsolute(found->pw_dir)) return {};
   return found->pw_dir;
 }
 

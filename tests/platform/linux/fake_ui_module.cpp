@@ -1,7 +1,8 @@
 // Stands in for the user-interface module in the platform's tests. Built three ways:
 // FAKE_UI_WORKS writes every request it gets, one field a line, to the file named by
 // VELQUARIN_FAKE_UI_RECORD, and answers with VELQUARIN_FAKE_UI_PICK (empty: cancelled) and
-// VELQUARIN_FAKE_UI_BUTTON; FAKE_UI_NO_DISPLAY finds no display; FAKE_UI_OTHER_VERSION was built
+// VELQUARIN_FAKE_UI_BUTTON, and gives VELQUARIN_FAKE_UI_TOKEN as a startup token;
+// FAKE_UI_NO_DISPLAY finds no display; FAKE_UI_OTHER_VERSION was built
 // for another version of the interface.
 #include <cstdint>
 #include <cstdlib>
@@ -52,6 +53,13 @@ void freeText(char* text) {
   std::free(text);
 }
 
+// Answers VELQUARIN_FAKE_UI_TOKEN (none when unset).
+char* startupToken(const char* program) {
+  note(std::string("token ") + program);
+  const char* token = std::getenv("VELQUARIN_FAKE_UI_TOKEN");
+  return token != nullptr ? strdup(token) : nullptr;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const VelquarinUiFunctions* velquarin_ui_entry(
@@ -62,6 +70,7 @@ extern "C" __attribute__((visibility("default"))) const VelquarinUiFunctions* ve
       .choosePath = &choosePath,
       .showBox = &showBox,
       .freeText = &freeText,
+      .startupToken = &startupToken,
   };
 #ifdef FAKE_UI_OTHER_VERSION
   return abiVersion == VELQUARIN_UI_ABI_VERSION + 1 ? &kFunctions : nullptr;

@@ -3,8 +3,10 @@
 #include "platform/linux/linux_platform.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -20,6 +22,7 @@ namespace velquarin {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using ::velquarin::testing::readFile;
 using ::velquarin::testing::ScratchFolder;
 
@@ -129,7 +132,82 @@ TEST_F(LinuxPlatformTest, WithoutAUserInterfaceBoxesGoToStandardErrorAndTheRunEn
   }
 }
 
+TEST_F(LinuxPlatformTest, WithoutADisplayNamedTheModuleIsNeverLoaded) {
+  for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET"}) {
+    ASSERT_EQ(unsetenv(variable), 0);
+  }
+  ASSERT_EQ(setenv("DISPLAY", "", 1), 0);  // set, but empty, is none
+  const fs::path record = scratch / "ui-record";
+  ASSERT_EQ(setenv("VELQUARIN_FAKE_UI_RECORD", record.c_str(), 1), 0);
+  expectNothingShownWith(VELQUARIN_FAKE_UI_WORKS);
+  EXPECT_FALSE(fs::exists(record)) << "the module was opened";
+  EXPECT_EQ(readFile("/proc/self/maps").find(fs::path(VELQUARIN_FAKE_UI_WORKS).filename().string()),
+            std::string::npos)
+      << "the module was loaded";
+  ASSERT_EQ(unsetenv("DISPLAY"), 0);
+}
+
+// A desktop with a browser's activation token, the fake module to show windows, and the recording
+// projector to say what it was started with.
+class ProjectorTokenTest : public LinuxPlatformTest {
+ protected:
+  void SetUp() override {
+    set("DISPLAY", ":velquarin-test");
+    set("VELQUARIN_FAKE_UI_RECORD", record.string());
+    set("VELQUARIN_FAKE_UI_TOKEN", "velquarin-launcher-1_TIME9");
+    set("VELQUARIN_PROJECTOR_RECORD", (scratch / "starts").string());
+    set("VELQUARIN_PROJECTOR_FACTS", facts.string());
+    set("XDG_ACTIVATION_TOKEN", "browser-token");
+  }
+  void TearDown() override {
+    for (const char* variable : {"DISPLAY", "VELQUARIN_FAKE_UI_TOKEN", "XDG_ACTIVATION_TOKEN",
+                                 "VELQUARIN_PROJECTOR_RECORD", "VELQUARIN_PROJECTOR_FACTS"}) {
+      (void)unsetenv(variable);
+    }
+  }
+  static void set(const char* variable, const std::string& value) {
+    ASSERT_EQ(setenv(variable, value.c_str(), 1), 0);
+  }
+
+  // Runs the platform's loop, showing a box first when asked to, then starting the projector.
+  void startProjector(bool afterABox) {
+    LinuxPlatform platform({"velquarin-launcher"}, pathsWithModule(VELQUARIN_FAKE_UI_WORKS));
+    (void)runWith(platform, [&] {
+      if (afterABox) platform.runAlert("Não foi possível abrir o Flash Player", "x");
+      (void)platform.runProcess(VELQUARIN_RECORDING_PROJECTOR, {}, 10s);
+    });
+  }
+
+  // The projector's DESKTOP_STARTUP_ID, or "(none)".
+  std::string startupIdSeen() const {
+    const std::string variable = "env DESKTOP_STARTUP_ID=";
+    const std::string bytes = readFile(facts);
+    const std::size_t at = bytes.find(std::string(variable.c_str(), variable.size()));
+    if (at == std::string::npos) return "(none)";
+    const std::size_t begin = at + variable.size();
+    return bytes.substr(begin, bytes.find('\0', begin) - begin);
+  }
+
+  const fs::path record = scratch / "ui-record";
+  const fs::path facts = scratch / "facts";
+};
+
+TEST_F(ProjectorTokenTest, BeforeAnyWindowTheBrowsersTokenGoesOnAndTheModuleIsNotLoaded) {
+  startProjector(false);
+  EXPECT_EQ(startupIdSeen(), "browser-token");
+  EXPECT_FALSE(fs::exists(record)) << "the module was loaded with nothing to show";
+}
+
+// The window has used the browser's token up; the module's fresh one goes instead.
+TEST_F(ProjectorTokenTest, AfterAWindowTheModulesFreshTokenGoes) {
+  startProjector(true);
+  EXPECT_EQ(startupIdSeen(), "velquarin-launcher-1_TIME9");
+  EXPECT_NE(readFile(record).find(std::string("token ") + VELQUARIN_RECORDING_PROJECTOR),
+            std::string::npos);
+}
+
 TEST_F(LinuxPlatformTest, PickerAndBoxesReachTheModuleWithTheLaunchersOwnLabels) {
+  ASSERT_EQ(setenv("DISPLAY", ":velquarin-test", 1), 0);  // the fake module opens none
   const fs::path record = scratch / "ui-record";
   ASSERT_EQ(setenv("VELQUARIN_FAKE_UI_RECORD", record.c_str(), 1), 0);
   ASSERT_EQ(setenv("VELQUARIN_FAKE_UI_PICK", "/home/u/Downloads/flash player", 1), 0);
@@ -162,6 +240,7 @@ TEST_F(LinuxPlatformTest, PickerAndBoxesReachTheModuleWithTheLaunchersOwnLabels)
             "picker T||Escolher|Cancelar|*.exe|Programas (*.exe)|0\n"
             "free\n")
       << "the module is opened once, and every path it hands over is given back";
+  ASSERT_EQ(unsetenv("DISPLAY"), 0);
 }
 
 TEST_F(LinuxPlatformTest, FilesGoWhereTheXdgRulesSay) {
@@ -182,7 +261,10 @@ TEST_F(LinuxPlatformTest, FilesGoWhereTheXdgRulesSay) {
   EXPECT_EQ(paths.settingsFile, (scratch / "home/.config/velquarin/launcher.conf").string());
   EXPECT_EQ(paths.projectorLog, (scratch / "home/.local/state/velquarin/projector.log").string());
   ASSERT_EQ(setenv("HOME", "home", 1), 0);
-  EXPECT_TRUE(defaultLinuxPlatformPaths().settingsFile.starts_with("/"));
+  const passwd* user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(defaultLinuxPlatformPaths().settingsFile,
+            (fs::path(user->pw_dir) / ".config/velquarin/launcher.conf").string());
 }
 
 TEST_F(LinuxPlatformTest, ReadsAndWritesItsSettingsFileAndLooksAtTheRealFiles) {

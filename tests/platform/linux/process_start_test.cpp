@@ -103,6 +103,31 @@ void ProcessStart::expectStartedApart(std::map<std::string, std::string> fields,
   EXPECT_EQ(fields["VELQUARIN_TEST_PASSED_ON=1"], "set") << "the launcher's environment";
 }
 
+TEST_F(ProcessStart, ProjectorGetsTheEnvironmentGivenAndItsStarterLearnsItsProcessAtOnce) {
+  const fs::path record = scratch / "record";
+  const fs::path facts = scratch / "facts";
+  ASSERT_EQ(setenv("VELQUARIN_TEST_OF_THE_LAUNCHER", "1", 1), 0);
+  pid_t told = 0;
+  bool endedBeforeTold = true;
+  const ProcessRun run = startAndWatchProcess(
+      VELQUARIN_RECORDING_PROJECTOR, {"x"}, kLimit, log(), "~/log",
+      {"VELQUARIN_PROJECTOR_RECORD=" + record.string(),
+       "VELQUARIN_PROJECTOR_FACTS=" + facts.string(), "VELQUARIN_TEST_GIVEN=1"},
+      [&](pid_t pid) {
+        told = pid;
+        // Not reaped yet: the process is still there to be moved elsewhere.
+        endedBeforeTold = kill(pid, 0) != 0;
+      });
+  EXPECT_EQ(run.end, ProcessRun::End::exited);
+  EXPECT_FALSE(endedBeforeTold);
+  std::map<std::string, std::string> fields = readFacts(facts);
+  EXPECT_EQ(fields["pid"], std::to_string(told));
+  EXPECT_EQ(fields["VELQUARIN_TEST_GIVEN=1"], "set");
+  EXPECT_EQ(fields.count("VELQUARIN_TEST_OF_THE_LAUNCHER=1"), 0U)
+      << "the launcher's own environment";
+  ASSERT_EQ(unsetenv("VELQUARIN_TEST_OF_THE_LAUNCHER"), 0);
+}
+
 TEST_F(ProcessStart, FailedStartNamesTheProgramAndTheSystemsReason) {
   const fs::path plain = scratch.file("not-executable", "#!/bin/sh\n");
   // Executable, but no program: a shell would run it as a script, exec refuses it.

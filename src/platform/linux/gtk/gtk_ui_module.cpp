@@ -28,11 +28,17 @@ void finishPendingEvents() {
   while (gtk_events_pending() != FALSE) (void)gtk_main_iteration();
 }
 
+constexpr const char* kProgramName = "velquarin-launcher";  // its desktop entry's and icon's name
+
 int openDisplay() {
+  // The windows' class and application id, by which a task bar finds the desktop entry.
+  g_set_prgname(kProgramName);
   // A desktop's display only: without one GDK would try its HTML5 backend, which makes folders in
   // the home folder on its way to failing.
   gdk_set_allowed_backends("wayland,x11");
-  return gtk_init_check(nullptr, nullptr) != FALSE ? 1 : 0;
+  if (gtk_init_check(nullptr, nullptr) == FALSE) return 0;
+  gtk_window_set_default_icon_name(kProgramName);
+  return 1;
 }
 
 const char* startingFolder(bool inDownloads) {
@@ -87,6 +93,10 @@ std::size_t showBox(const VelquarinUiBox* box) {
                                              GTK_BUTTONS_NONE, "%s", primary.get());
   gtk_window_set_title(GTK_WINDOW(dialog), box->windowTitle);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  // A box with no window behind it is the launcher's only window: the task bar shows it, so that
+  // a box hidden behind the browser can be found.
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(dialog), FALSE);
+  gtk_window_set_skip_pager_hint(GTK_WINDOW(dialog), FALSE);
   if (box->secondaryText[0] != '\0') {
     const Utf8Text secondary(box->secondaryText);
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", secondary.get());
@@ -113,6 +123,27 @@ std::size_t showBox(const VelquarinUiBox* box) {
 
 void freeText(char* text) { g_free(text); }
 
+char* startupToken(const char* program) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (display == nullptr) return nullptr;
+  // What a desktop's own launcher asks for: on X11 a startup-notification id stamped with the
+  // time of the user's last click (announced to the window manager), on Wayland a token from the
+  // compositor.
+  gchar* commandLine = g_shell_quote(program);
+  GAppInfo* info =
+      g_app_info_create_from_commandline(commandLine, nullptr, G_APP_INFO_CREATE_NONE, nullptr);
+  g_free(commandLine);
+  if (info == nullptr) return nullptr;
+  GdkAppLaunchContext* context = gdk_display_get_app_launch_context(display);
+  gchar* token =
+      g_app_launch_context_get_startup_notify_id(G_APP_LAUNCH_CONTEXT(context), info, nullptr);
+  g_object_unref(context);
+  g_object_unref(info);
+  // The announcement must reach the display before the launcher ends.
+  gdk_display_flush(display);
+  return token;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const VelquarinUiFunctions* velquarin_ui_entry(
@@ -123,6 +154,7 @@ extern "C" __attribute__((visibility("default"))) const VelquarinUiFunctions* ve
       .choosePath = &choosePath,
       .showBox = &showBox,
       .freeText = &freeText,
+      .startupToken = &startupToken,
   };
   return abiVersion == VELQUARIN_UI_ABI_VERSION ? &kFunctions : nullptr;
 }

@@ -1,0 +1,12 @@
+# What the projector itself (the standalone Flash Player for Linux) loads beyond what every desktop
+# has, for the packages' weak dependencies: one "soname|Debian package" a line, the t64 name of
+# Debian 13 and Ubuntu 24.04 first. The RPM names the soname itself, as its own requirements do.
+# Recommended: the projector does not start without them. Suggested: it plays, silently, without.
+set(VELQUARIN_PROJECTOR_RECOMMENDS
+  "libgtk-x11-2.0.so.0|libgtk2.0-0t64 | libgtk2.0-0"
+  "libnss3.so|libnss3"
+  "libnspr4.so|libnspr4"
+  "libGL.so.1|libgl1"
+  "libXt.so.6|libxt6t64 | libxt6")
+set(VELQUARIN_PROJECTOR_SUGGESTS
+  "libasound.so.2|libasound2t64 | libasound2")
