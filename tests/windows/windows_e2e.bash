@@ -655,7 +655,7 @@ case_options() {
   }
 
   run_launcher_shown --version
-  expect_information "Velquarin Launcher $VELQUARIN_E2E_VERSION"
+  expect_information "$PRODUCT $VELQUARIN_E2E_VERSION"
   close_information 0
 
   run_launcher_shown --help
@@ -686,7 +686,7 @@ case_options() {
   wine reg add "HKCU\\$SETTINGS_KEY" /v FlashProjectorPath /d "$mine_w" /f >/dev/null
   wine reg add "HKCU\\$SETTINGS_KEY" /v Outro /d "fica" /f >/dev/null
   run_launcher_shown --status
-  expect_information "Velquarin Launcher $VELQUARIN_E2E_VERSION" "Programa: $LAUNCHER_W" \
+  expect_information "$PRODUCT $VELQUARIN_E2E_VERSION" "Programa: $LAUNCHER_W" \
     "Links velquarin-local abertos por: \"$LAUNCHER_W\" \"%1\" (este launcher)" \
     "Flash Player lembrado: $mine_w (passa na verificação)" \
     "Flash Player que será usado: $mine_w" \
@@ -757,7 +757,7 @@ case_two_launchers() {
   wait_launcher
   # Gone with it: the next launcher shows its box.
   start_launcher --version
-  expect_information "Velquarin Launcher $VELQUARIN_E2E_VERSION"
+  expect_information "$PRODUCT $VELQUARIN_E2E_VERSION"
   probe click Velquarin OK
   wait_launcher
 }
