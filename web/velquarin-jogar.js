@@ -28,9 +28,9 @@ const DOWNLOADS = [
 ];
 
 const TEXTS = {
-  title: "Instale o Velquarin Launcher para jogar",
+  title: "Instale o Inicializador Velquarin para jogar",
   intro:
-    "O jogo abre pelo Velquarin Launcher, um programa pequeno que fica no seu computador. " +
+    "O jogo abre pelo Inicializador Velquarin, um programa pequeno que fica no seu computador. " +
     "Se nada aconteceu ao clicar em Jogar, ele ainda não está instalado.",
   mobile:
     "O jogo roda em computadores com Windows, macOS ou Linux: abra esta página num computador " +

@@ -63,7 +63,7 @@ foreach(library IN LISTS VELQUARIN_PROJECTOR_SUGGESTS)
   string(REGEX REPLACE "\\|.*" "" soname "${library}")
   list(APPEND _suggests "${soname}${_marker}")
 endforeach()
-# Tag lines in the spec's preamble: CPack has no variable for Recommends, and takes the rpm that
+# Tag lines in the preamble rpmbuild reads: CPack has no variable for Recommends, and takes the rpm that
 # Debian has for one without Suggests.
 list(JOIN _recommends ", " _recommends)
 list(JOIN _suggests ", " _suggests)

@@ -7,7 +7,8 @@
 ;   %LOCALAPPDATA%\Programs\Velquarin\player\   empty, for a projector
 ;   the Start menu folder Velquarin, with "Escolher o Flash Player" and "Abrir a pasta do Flash
 ;   Player"
-; and registers the velquarin-local scheme and an Apps & features entry under HKCU.
+; and registers the velquarin-local scheme and an Apps & features entry under HKCU. The uninstaller
+; also removes the launcher's log (%LOCALAPPDATA%\Velquarin\launcher.log) and its settings key.
 
 ; 32-bit, like the launcher it installs: it runs on every Windows 10 and 11, 32-bit, 64-bit and
 ; ARM64. What it writes is shared by 32-bit and 64-bit programs: HKCU\Software is not redirected,
@@ -34,6 +35,8 @@ SetCompressor /SOLID lzma
 !define MENU_FOLDER "$SMPROGRAMS\Velquarin"
 !define CHOOSE_LINK "${MENU_FOLDER}\Escolher o Flash Player.lnk"
 !define FOLDER_LINK "${MENU_FOLDER}\Abrir a pasta do Flash Player.lnk"
+; The launcher's own log of refused links, in the user's local application data.
+!define LOG_FOLDER "$LOCALAPPDATA\Velquarin"
 ; What SHChangeNotify is told: file associations changed, no item named.
 !define SHCNE_ASSOCCHANGED 0x08000000
 !define SHCNF_IDLIST 0
@@ -147,6 +150,8 @@ Section "Uninstall"
   Delete "${CHOOSE_LINK}"
   Delete "${FOLDER_LINK}"
   RMDir "${MENU_FOLDER}"
+  Delete "${LOG_FOLDER}\launcher.log"
+  RMDir "${LOG_FOLDER}"
 
   DeleteRegKey HKCU "${SCHEME_KEY}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

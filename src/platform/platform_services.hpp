@@ -203,6 +203,10 @@ class PlatformServices {
   virtual std::optional<std::string> readFileStart(const std::string& path, std::size_t most) = 0;
   // An absolute path; empty where the platform has no such folder or cannot find it.
   virtual std::string userFolderPath(UserFolder folder) = 0;
+  // The processors whose Windows programs this system runs, as the machine numbers of PE headers
+  // (0x014c i386, 0x8664 AMD64, 0xaa64 ARM64): the system's own and those it emulates. None on a
+  // system that runs no Windows programs, which is every platform but Windows.
+  virtual std::vector<std::uint16_t> windowsProgramMachines() { return {}; }
 
   // The entries of an archive; a reader may be loaded only now.
   virtual ArchiveListing listArchive(const std::string& path) = 0;

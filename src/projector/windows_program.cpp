@@ -1,5 +1,6 @@
 #include "projector/windows_program.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 
@@ -32,7 +33,17 @@ bool isPlainName(std::string_view path) {
   return path.find(':', drive) == std::string_view::npos;
 }
 
-WindowsProgramCheck checkPeImage(std::string_view start) {
+bool runs(std::uint32_t machine, std::span<const std::uint16_t> runnableMachines) {
+  // Programs of other processors that some Windows runs (32-bit ARM, Itanium) are no projector's.
+  if (machine != kPeMachineI386 && machine != kPeMachineAmd64 && machine != kPeMachineArm64) {
+    return false;
+  }
+  return std::find(runnableMachines.begin(), runnableMachines.end(), machine) !=
+         runnableMachines.end();
+}
+
+WindowsProgramCheck checkPeImage(std::string_view start,
+                                 std::span<const std::uint16_t> runnableMachines) {
   const std::optional<std::uint32_t> headerAt = littleEndian(start, 0x3c, 4);
   if (!headerAt || littleEndian(start, *headerAt, 4) != std::optional<std::uint32_t>(0x4550)) {
     return WindowsProgramCheck::notAProgram;  // "PE\0\0" missing: a DOS program, or no image
@@ -42,9 +53,7 @@ WindowsProgramCheck checkPeImage(std::string_view start) {
   // The subsystem lies 68 bytes into the optional header, in PE32 and PE32+ alike.
   const std::optional<std::uint32_t> subsystem = littleEndian(start, coff + 20 + 68, 2);
   if (!machine || !subsystem) return WindowsProgramCheck::notAProgram;
-  if (*machine != kPeMachineI386 && *machine != kPeMachineAmd64 && *machine != kPeMachineArm64) {
-    return WindowsProgramCheck::otherMachine;
-  }
+  if (!runs(*machine, runnableMachines)) return WindowsProgramCheck::otherMachine;
   if (*subsystem != kSubsystemGui && *subsystem != kSubsystemConsole) {
     return WindowsProgramCheck::otherSubsystem;
   }
@@ -53,7 +62,8 @@ WindowsProgramCheck checkPeImage(std::string_view start) {
 
 }  // namespace
 
-WindowsProgramCheck checkWindowsProgram(std::string_view path, std::string_view start) {
+WindowsProgramCheck checkWindowsProgram(std::string_view path, std::string_view start,
+                                        std::span<const std::uint16_t> runnableMachines) {
   if (hasPathExtension(path, "lnk", PathStyle::windows) || start.starts_with({"L\0\0\0", 4})) {
     return WindowsProgramCheck::shortcut;
   }
@@ -64,7 +74,7 @@ WindowsProgramCheck checkWindowsProgram(std::string_view path, std::string_view 
     return WindowsProgramCheck::refusedName;
   }
   if (signature != FileSignature::windowsProgram) return WindowsProgramCheck::notAProgram;
-  return checkPeImage(start);
+  return checkPeImage(start, runnableMachines);
 }
 
 }  // namespace velquarin

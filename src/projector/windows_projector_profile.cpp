@@ -27,7 +27,7 @@ WindowsProgramCheck checkFile(PlatformServices& platform, const std::string& pat
     return WindowsProgramCheck::notAProgram;
   }
   const std::optional<std::string> start = platform.readFileStart(path, kStartBytes);
-  return checkWindowsProgram(path, start.value_or(""));
+  return checkWindowsProgram(path, start.value_or(""), platform.windowsProgramMachines());
 }
 
 // A remembered value is checked like a pick: a .bat stored there would run through cmd.exe.

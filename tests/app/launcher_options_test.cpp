@@ -51,7 +51,7 @@ class Options : public ::testing::Test {
 
 TEST_F(Options, AnOptionIsAnsweredWithoutTheApplicationOrAnyStart) {
   EXPECT_EQ(run({"--version"}), 0);
-  EXPECT_EQ(shown(), "Velquarin Launcher " + std::string(VELQUARIN_EXPECTED_VERSION) + "\n");
+  EXPECT_EQ(shown(), "Inicializador Velquarin " + std::string(VELQUARIN_EXPECTED_VERSION) + "\n");
   EXPECT_EQ(platform.count("sharedApplication"), 0U);
   EXPECT_EQ(platform.count("run"), 0U);
   EXPECT_TRUE(platform.processRuns.empty());
@@ -169,7 +169,7 @@ TEST_F(Options, StatusSaysWhatTheLauncherUsesAndWhere) {
                      .linkHandlerIsThisLauncher = true};
 
   EXPECT_EQ(run({"--status"}), 0);
-  EXPECT_EQ(shown(), "Velquarin Launcher " + std::string(VELQUARIN_EXPECTED_VERSION) +
+  EXPECT_EQ(shown(), "Inicializador Velquarin " + std::string(VELQUARIN_EXPECTED_VERSION) +
                          "\n"
                          "Programa: " +
                          kProgram +

@@ -668,7 +668,7 @@ case_options() {
   install_launcher "$(mktemp -d)/prefix"
   add_recording_projector "$projector"
   run_installed "$HOME/record" -- --version
-  expect_eq "--version" "Velquarin Launcher $(sed -n 's/^project(VelquarinLauncher VERSION \([0-9.]*\).*/\1/p' \
+  expect_eq "--version" "Inicializador Velquarin $(sed -n 's/^project(VelquarinLauncher VERSION \([0-9.]*\).*/\1/p' \
     "$VELQUARIN_E2E_SOURCE_DIR/CMakeLists.txt")" "$(cat "$HOME/record.out")"
   expect_eq "--version's status" 0 "$launcher_status"
   run_installed "$HOME/record" -- --help

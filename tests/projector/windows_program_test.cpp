@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "program_fixtures.hpp"
 
@@ -13,6 +16,10 @@ namespace {
 using ::velquarin::testing::elfStart;
 using ::velquarin::testing::peStart;
 using Check = WindowsProgramCheck;
+
+// Windows 11 on ARM64: its own programs, and x86 and x64 ones emulated.
+constexpr std::array<std::uint16_t, 3> kEveryMachine = {kPeMachineArm64, kPeMachineI386,
+                                                        kPeMachineAmd64};
 
 TEST(WindowsProgram, AcceptsOnlyAPeProgramNamedExe) {
   const std::string gui = peStart(kPeMachineI386);
@@ -51,7 +58,41 @@ TEST(WindowsProgram, AcceptsOnlyAPeProgramNamedExe) {
       {"C:\\x\\flashplayer.exe", "\x1f\x8b\x08", Check::archive},
       {"C:\\x\\preloader.swf", "CWS\x0a", Check::flashMovie},
   };
-  for (const Case& c : cases) EXPECT_EQ(checkWindowsProgram(c.path, c.start), c.expected) << c.path;
+  for (const Case& c : cases) {
+    EXPECT_EQ(checkWindowsProgram(c.path, c.start, kEveryMachine), c.expected) << c.path;
+  }
+}
+
+TEST(WindowsProgram, AcceptsOnlyTheProcessorsThisWindowsRuns) {
+  struct Case {
+    const char* windows;
+    std::vector<std::uint16_t> runs;
+    std::uint16_t program;
+    Check expected;
+  };
+  const Case cases[] = {
+      {"32-bit x86", {kPeMachineI386}, kPeMachineI386, Check::program},
+      {"32-bit x86", {kPeMachineI386}, kPeMachineAmd64, Check::otherMachine},
+      {"32-bit x86", {kPeMachineI386}, kPeMachineArm64, Check::otherMachine},
+      {"x64", {kPeMachineAmd64, kPeMachineI386}, kPeMachineI386, Check::program},
+      {"x64", {kPeMachineAmd64, kPeMachineI386}, kPeMachineAmd64, Check::program},
+      {"x64", {kPeMachineAmd64, kPeMachineI386}, kPeMachineArm64, Check::otherMachine},
+      {"Windows 10 on ARM64",
+       {kPeMachineArm64, kPeMachineI386},
+       kPeMachineAmd64,
+       Check::otherMachine},
+      {"Windows 10 on ARM64", {kPeMachineArm64, kPeMachineI386}, kPeMachineI386, Check::program},
+      // A machine the system names that no projector is for stays refused.
+      {"Windows 10 on ARM64 with 32-bit ARM",
+       {kPeMachineArm64, 0x01c4},
+       0x01c4,
+       Check::otherMachine},
+      {"no Windows at all", {}, kPeMachineI386, Check::otherMachine},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(checkWindowsProgram("C:\\x\\flashplayer.exe", peStart(c.program), c.runs), c.expected)
+        << c.windows << ", a program for 0x" << std::hex << c.program;
+  }
 }
 
 }  // namespace

@@ -125,6 +125,31 @@ TEST(WindowsProfile, ARefusedPickSaysWhatItIsAndLeadsBackToThePicker) {
   }
 }
 
+TEST(WindowsProfile, AProgramForAProcessorThisWindowsDoesNotRunIsNeitherStartedNorTaken) {
+  // 32-bit Windows, asked which programs it runs: an x64 projector is of no use there.
+  RecordingPlatform platform;
+  platform.bundle = kExecutable;
+  platform.windowsMachines = {kPeMachineI386};
+  const std::string x64 = "D:\\Jogos\\flashplayer64.exe";
+  platform.defaults[std::string(kProjectorPathKey)] = x64;
+  addFile(platform, x64, peStart(kPeMachineAmd64), FileKind::regularFile);
+  platform.onOpenPanel = [&x64](const OpenPanelRequest&) { return OpenPanelResponse{1, {x64}}; };
+  platform.onAlertWithButtons = [](const AlertRequest& box) { return box.cancelButton; };
+
+  EXPECT_EQ(locateProjector(platform, kWindowsProjectorProfile), std::nullopt);
+
+  ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
+  EXPECT_EQ(platform.alertsWithButtons[0].messageText,
+            "Este programa foi feito para outro tipo de processador.");
+  EXPECT_EQ(platform.defaults[std::string(kProjectorPathKey)], x64) << "left for the user to fix";
+
+  // The same file on 64-bit Windows is the projector.
+  platform.windowsMachines = {kPeMachineAmd64, kPeMachineI386};
+  const std::optional<LocatedProjector> found = locateProjector(platform, kWindowsProjectorProfile);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path, x64);
+}
+
 struct EarlyEndCase {
   ProcessRun::End end;
   std::uint32_t status;

@@ -118,6 +118,8 @@ std::string RecordingPlatform::userFolderPath(UserFolder folder) {
   return found == userFolders.end() ? std::string() : found->second;
 }
 
+std::vector<std::uint16_t> RecordingPlatform::windowsProgramMachines() { return windowsMachines; }
+
 ArchiveListing RecordingPlatform::listArchive(const std::string& path) {
   calls.push_back("listArchive " + path);
   const auto found = archives.find(path);

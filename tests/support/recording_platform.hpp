@@ -62,6 +62,9 @@ class RecordingPlatform : public PlatformServices {
   // The bytes readFileStart reads; a path not listed cannot be read.
   std::map<std::string, std::string> fileStarts;
   std::map<UserFolder, std::string> userFolders;
+  // What windowsProgramMachines answers, unrecorded: by default 64-bit x86 Windows's i386 and
+  // AMD64.
+  std::vector<std::uint16_t> windowsMachines{0x014c, 0x8664};
   // When set, what setStringForKey and removeValueForKey answer, changing nothing.
   std::optional<SettingsWrite> settingsFailure;
   // What listArchive gives; an archive not listed is unreadable.
@@ -103,6 +106,7 @@ class RecordingPlatform : public PlatformServices {
   bool makeExecutableForOwner(const std::string& path) override;
   std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override;
   std::string userFolderPath(UserFolder folder) override;
+  std::vector<std::uint16_t> windowsProgramMachines() override;
   ArchiveListing listArchive(const std::string& path) override;
   bool extractArchiveEntry(const std::string& archive, std::size_t index,
                            const std::string& entryPath, const std::string& destination,

@@ -22,6 +22,7 @@ readonly SETTINGS_KEY='Software\Sorvanta\Velquarin Launcher'
 readonly PRODUCT="Inicializador Velquarin"
 readonly SETUP="Instalação do $PRODUCT*" # the installer's window; its title ends differently per page
 readonly BOX_WAIT=30 # seconds for a box or the picker to come up under Wine
+readonly INFORMATION="Inicializador Velquarin" # what an option's box says above its text
 
 fail() {
   echo "FAIL: $*" >&2
@@ -48,6 +49,9 @@ readonly VELQUARIN_DIR LAUNCHER_DIR="$VELQUARIN_DIR/Launcher" PLAYER_DIR="$VELQU
 MENU_DIR_W="$(wine_text cmd /c 'echo %APPDATA%')\Microsoft\Windows\Start Menu\Programs\Velquarin"
 MENU_DIR="$(unix_path "$MENU_DIR_W")"
 readonly MENU_DIR_W MENU_DIR
+readonly LOG_W="$LOCAL_APP_DATA\\Velquarin\\launcher.log"
+LOG="$(unix_path "$LOG_W")"
+readonly LOG
 # The box that says no projector was found names where the bundled one goes on this machine.
 readonly NOT_FOUND_HERE="$NOT_FOUND_ADVICE Ele pode ficar em $VELQUARIN_DIR_W\\player\\flashplayer.exe, \
 ou você pode escolher onde ele está."
@@ -92,6 +96,13 @@ add_projector() { # UNIX-PATH [EXIT-CODE]
   if (($# > 1)); then echo "$2" >"$1.exit"; else rm -f "$1.exit"; fi
 }
 
+# The first 4 KiB of the test projector: its headers, which the pick check reads, and nothing of
+# the body Windows needs to load it.
+add_unloadable_program() { # UNIX-PATH
+  mkdir -p "$(dirname "$1")"
+  head -c 4096 "$VELQUARIN_E2E_PROJECTOR" >"$1"
+}
+
 # The starts a projector recorded (NUL-ended fields); none when it never ran.
 declare -a record
 read_record() {
@@ -129,6 +140,16 @@ expect_box() { # MESSAGE INFORMATIVE BUTTON...
     awk -F'|' -v b="$button" '$1 == "Button" && $3 == b { found = 1 } END { exit !found }' \
       <<<"$box_texts" || fail "no button \"$button\": $box_texts"
   done
+}
+
+expect_no_insert() {
+  ! grep -q '%[0-9]' <<<"$box_texts" || fail "an insert shows: $box_texts"
+}
+# An option's box: its text, line by line, and OK.
+expect_information() { # LINE...
+  expect_box "$INFORMATION" "$1" OK
+  local line
+  for line in "$@"; do expect_text "$line"; done
 }
 
 # How the dialog titled TITLE is shown: each LINE must be among windows_probe presence's facts.
@@ -221,6 +242,8 @@ case_install_and_uninstall() {
   # else of the launcher does, its settings included.
   add_projector "$PLAYER_DIR/flashplayer.exe"
   wine reg add "HKCU\\$SETTINGS_KEY" /v FlashProjectorPath /d 'C:\x.exe' /f >/dev/null
+  run_launcher "velquarin-local://other?target=x"
+  [[ -f "$LOG" ]] || fail "a refused link left no line in $LOG"
   [[ "$quiet" =~ ^\"([^\"]+)\"\ /S$ ]] || fail "cannot run $quiet"
   wine "${BASH_REMATCH[1]}" /S
   # The uninstaller works from a copy of itself; Wine's server ends when every program has.
@@ -231,6 +254,7 @@ case_install_and_uninstall() {
   expect_no_key "$UNINSTALL_KEY"
   expect_no_key "$SETTINGS_KEY"
   [[ ! -e "$MENU_DIR" ]] || fail "the Start menu folder is still there: $(ls -A "$MENU_DIR")"
+  [[ ! -e "$(dirname "$LOG")" ]] || fail "the launcher's log is still there: $(ls -A "$(dirname "$LOG")")"
 
   # With nothing of the user's left, nothing at all stays.
   rm -f "$PLAYER_DIR/flashplayer.exe"
@@ -332,6 +356,16 @@ case_refused_links() {
   run_launcher "$GAME_LINK"$'\xff'
   expect_eq "the status for ill-formed text" 0 "$launcher_status"
   expect_never_started "$PLAYER_DIR/flashplayer.exe"
+
+  # Each refusal is a line of the launcher's log: the time and the rule, never the link.
+  local lines
+  lines="$(tr -d '\r' <"$LOG")" || fail "no launcher log at $LOG"
+  # Two lines above held a quote and a blank, and came as several arguments: no link at all.
+  expect_eq "refusals logged" 6 "$(wc -l <<<"$lines")"
+  grep -vqE '^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}[+-][0-9]{4} link recusado: [a-z-]+$' \
+    <<<"$lines" && fail "a line of another form: $lines"
+  grep -qxE '.* link recusado: target-host' <<<"$lines" || fail "no target-host refusal: $lines"
+  ! grep -qE 'evil|0\.local|velquarin-local' <<<"$lines" || fail "a link was logged: $lines"
 }
 
 case_failure_box() {
@@ -539,6 +573,193 @@ case_dialog_keys() {
   probe pick "Título" "$file_w"
   wait "$pid"
   expect_eq "a pick" "result 1|$file_w|" "$(tr '\n' '|' <"$TMPDIR_CASE/out")"
+}
+
+# The issue of a remembered batch file: stored as the projector, it would run through cmd.exe,
+# and a "&" in an accepted target would run a second command. It is passed over like a missing
+# projector and stays remembered.
+case_remembered_batch_file() {
+  install_launcher
+  local batch_w='C:\Jogos\flashplayer.bat' batch
+  batch="$(unix_path "$batch_w")"
+  mkdir -p "$(dirname "$batch")"
+  printf '@echo off\r\necho %%* >"%%~dp0batch-ran.txt"\r\n' >"$batch"
+  wine reg add "HKCU\\$SETTINGS_KEY" /v FlashProjectorPath /d "$batch_w" /f >/dev/null
+  local link="$GAME_LINK%3Fa%3D1%26echo%3Dx"
+
+  # With no projector elsewhere: the picker, as for nothing remembered.
+  start_launcher "$link"
+  wait_window "$PICKER"
+  probe close "$PICKER"
+  expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
+  probe click Velquarin OK
+  wait_launcher
+  [[ ! -e "$(dirname "$batch")/batch-ran.txt" ]] || fail "the batch file ran"
+
+  # With one beside the launcher, that one.
+  add_projector "$PLAYER_DIR/flashplayer.exe"
+  run_launcher "$link"
+  expect_eq "the launcher's status" 0 "$launcher_status"
+  expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME?a=1&echo=x"
+  [[ ! -e "$(dirname "$batch")/batch-ran.txt" ]] || fail "the batch file ran"
+  expect_eq "the remembered value" "$batch_w" "$(reg_value "$SETTINGS_KEY" FlashProjectorPath)"
+}
+
+# Windows' sentences name the projector where they have a place for it; the launcher's own name
+# the common NTSTATUS endings.
+case_system_sentences() {
+  install_launcher
+  add_unloadable_program "$PLAYER_DIR/flashplayer.exe"
+  start_launcher "$GAME_LINK"
+  wait_window Velquarin
+  expect_text "$CANNOT_OPEN"
+  expect_no_insert
+  grep -q 'flashplayer\.exe' <<<"$box_texts" || fail "the box does not name the projector: $box_texts"
+  # Wine's own text for ERROR_BAD_EXE_FORMAT, "%1" filled in.
+  expect_text "Bad EXE format for flashplayer.exe."
+  probe click Velquarin OK
+  wait_launcher
+
+  local code text
+  for code in 0xC000007B 0xC0000142 0xC0000005; do
+    add_projector "$PLAYER_DIR/flashplayer.exe" "$code"
+    case "$code" in
+      0xC000007B) text="flashplayer.exe não pôde começar: ele, ou uma DLL de que precisa, foi feito \
+para outro tipo de processador (0xC000007B)." ;;
+      0xC0000142) text="flashplayer.exe não pôde começar: uma DLL de que ele precisa falhou ao \
+iniciar (0xC0000142). Reinicie o computador e tente de novo." ;;
+      *) text="flashplayer.exe parou por um erro de acesso à memória (0xC0000005). Tente de novo \
+ou escolha outra cópia do Flash Player Projector." ;;
+    esac
+    start_launcher "$GAME_LINK"
+    expect_box "$CANNOT_OPEN" "$text" OK "Escolher outro…"
+    probe click Velquarin OK
+    wait_launcher
+  done
+}
+
+# Each option, as a player or support would use it: in a box, since the launcher has no console.
+case_options() {
+  install_launcher
+  register_scheme_for_wine
+
+  run_launcher_shown() { # ARGUMENT...: waits for its box, which the caller reads and closes
+    start_launcher "$@"
+    wait_window Velquarin
+  }
+  close_information() { # STATUS
+    probe click Velquarin OK
+    launcher_status=0
+    wait "$launcher_pid" || launcher_status=$?
+    expect_eq "the status of the option" "$1" "$launcher_status"
+  }
+
+  run_launcher_shown --version
+  expect_information "$PRODUCT $VELQUARIN_E2E_VERSION"
+  close_information 0
+
+  run_launcher_shown --help
+  expect_information "Uso: VelquarinLauncher.exe LINK" "  ou: VelquarinLauncher.exe OPÇÃO"
+  local option
+  for option in --help --version --choose-projector --forget-projector "--check-link LINK" --status; do
+    grep -q "^  $option " <<<"$box_texts" || fail "the help does not list $option: $box_texts"
+  done
+  close_information 0
+
+  run_launcher_shown --check-link "$GAME_LINK"
+  expect_information "aceito: $GAME"
+  close_information 0
+  run_launcher_shown --check-link \
+    "velquarin-local://launch?target=https%3A%2F%2Fevil.example%2Fspacemap%2Fpreloader.swf"
+  grep -q '^recusado: target-host: ' <<<"$(cut -d'|' -f3- <<<"$box_texts")" ||
+    fail "no refusal: $box_texts"
+  close_information 1
+  [[ ! -e "$LOG" ]] || fail "a check is no refused link: $(cat "$LOG")"
+
+  run_launcher_shown --nenhuma
+  expect_information "Opção desconhecida ou incompleta: --nenhuma"
+  close_information 2
+
+  # What runs where, the handler the shell reads, the remembered projector and the places.
+  local mine_w='C:\Jogos\flashplayer.exe'
+  add_projector "$(unix_path "$mine_w")"
+  wine reg add "HKCU\\$SETTINGS_KEY" /v FlashProjectorPath /d "$mine_w" /f >/dev/null
+  wine reg add "HKCU\\$SETTINGS_KEY" /v Outro /d "fica" /f >/dev/null
+  run_launcher_shown --status
+  expect_information "$PRODUCT $VELQUARIN_E2E_VERSION" "Programa: $LAUNCHER_W" \
+    "Links velquarin-local abertos por: \"$LAUNCHER_W\" \"%1\" (este launcher)" \
+    "Flash Player lembrado: $mine_w (passa na verificação)" \
+    "Flash Player que será usado: $mine_w" \
+    "Configurações: HKEY_CURRENT_USER\\$SETTINGS_KEY" "Registro do launcher: $LOG_W"
+  close_information 0
+  # Another program registered, and a remembered file that is no program.
+  wine reg add 'HKCR\velquarin-local\shell\open\command' /ve /d '"C:\Outro\abrir.exe" "%1"' /f \
+    >/dev/null
+  echo "not a program" >"$(unix_path "$mine_w")"
+  run_launcher_shown --status
+  expect_text "Links velquarin-local abertos por: \"C:\\Outro\\abrir.exe\" \"%1\" (outro programa)"
+  expect_text "Flash Player lembrado: $mine_w (não passa na verificação)"
+  expect_text "Flash Player que será usado: nenhum; o launcher vai pedir um"
+  close_information 0
+
+  run_launcher_shown --forget-projector
+  expect_information "O Flash Player lembrado ($mine_w) foi esquecido. No próximo jogo, o launcher \
+vai procurá-lo de novo."
+  close_information 0
+  ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "the projector is still remembered"
+  expect_eq "the other value" fica "$(reg_value "$SETTINGS_KEY" Outro)"
+  run_launcher_shown --forget-projector
+  expect_information "Nenhum Flash Player estava lembrado."
+  close_information 0
+
+  # The Start menu's "Escolher o Flash Player", opened as Explorer opens it: the picker, then the
+  # pick remembered, and nothing started.
+  local picked_w='C:\Jogos\Novo\flashplayer_32_sa.exe' picked
+  picked="$(unix_path "$picked_w")"
+  add_projector "$picked"
+  wine start "$MENU_DIR_W\\Escolher o Flash Player.lnk" &
+  local shortcut_pid=$!
+  wait_window "$PICKER"
+  probe pick "$PICKER" "$picked_w"
+  expect_box "Flash Player escolhido" "Os próximos jogos serão abertos com $picked_w." OK
+  probe click Velquarin OK
+  wait "$shortcut_pid"
+  probe gone Velquarin "$BOX_WAIT" || fail "the box stayed"
+  expect_eq "the remembered pick" "$picked_w" "$(reg_value "$SETTINGS_KEY" FlashProjectorPath)"
+  expect_never_started "$picked"
+}
+
+# Two links clicked at once with nothing to start: one picker. The second launcher shows nothing
+# and ends; one that has nothing to show is never held back.
+case_two_launchers() {
+  install_launcher
+  start_launcher "$GAME_LINK"
+  local first_pid="$launcher_pid"
+  wait_window "$PICKER"
+
+  run_launcher "$GAME_LINK"
+  expect_eq "the second launcher's status" 1 "$launcher_status"
+  expect_eq "pickers shown" 1 "$(probe count "$PICKER")"
+  expect_eq "boxes shown" 0 "$(probe count Velquarin)"
+  run_launcher --version
+  expect_eq "boxes shown for an option" 0 "$(probe count Velquarin)"
+
+  add_projector "$PLAYER_DIR/flashplayer.exe"
+  run_launcher "$GAME_LINK"
+  expect_eq "the status of a launcher with nothing to show" 0 "$launcher_status"
+  expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME"
+
+  # The first goes on as if alone.
+  probe close "$PICKER"
+  expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
+  probe click Velquarin OK
+  launcher_pid="$first_pid"
+  wait_launcher
+  # Gone with it: the next launcher shows its box.
+  start_launcher --version
+  expect_information "$PRODUCT $VELQUARIN_E2E_VERSION"
+  probe click Velquarin OK
+  wait_launcher
 }
 
 TMPDIR_CASE="$(mktemp -d)"

@@ -1,7 +1,7 @@
 // The Win32 side of the Windows platform, run under Wine: text at the Win32 border, the arguments,
 // the registry settings, file kinds and first bytes within a time limit, the executable's path,
-// system messages, and starting and watching a program (tests/windows/test_projector.cpp stands in
-// for the projector).
+// system messages with their inserts, and starting and watching a program
+// (tests/windows/test_projector.cpp stands in for the projector).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -134,6 +134,16 @@ TEST_F(RegistrySettingsTest, KeepsTextWrittenAsRegSzAndReadsNothingElse) {
 
   EXPECT_FALSE(settings_.write("FlashProjectorPath", "not UTF-8 \xFF"));
   EXPECT_EQ(settings_.read("FlashProjectorPath"), longPath);
+}
+
+TEST_F(RegistrySettingsTest, RemovesOneValueAndKeepsTheRest) {
+  EXPECT_TRUE(settings_.remove("FlashProjectorPath")) << "nothing to remove, not even the key";
+  ASSERT_TRUE(settings_.write("FlashProjectorPath", "C:\\Jogos\\flashplayer.exe"));
+  ASSERT_TRUE(settings_.write("Other", "kept"));
+  EXPECT_TRUE(settings_.remove("FlashProjectorPath"));
+  EXPECT_EQ(settings_.read("FlashProjectorPath"), std::nullopt);
+  EXPECT_EQ(settings_.read("Other"), "kept");
+  EXPECT_TRUE(settings_.remove("FlashProjectorPath"));
 }
 
 TEST_F(RegistrySettingsTest, AValueOfAnotherTypeOrIllFormedTextReadsAsNothing) {
@@ -287,6 +297,21 @@ TEST(SystemMessage, IsTheSystemsTextWithoutItsLineBreak) {
   EXPECT_EQ(systemMessage(0x2000FFFF), "Erro 536936447 do Windows.");
 }
 
+TEST(SystemMessage, FillsEveryInsertSoThatNoneShows) {
+  // "%1 is not a valid Win32 application.": the file's name in place of %1. Windows' texts for
+  // the others hold inserts too (the wrong disk's, three), Wine's not all.
+  const std::string badFormat = systemMessage(ERROR_BAD_EXE_FORMAT, "flash player ação.exe");
+  EXPECT_NE(badFormat.find("flash player ação.exe"), std::string::npos) << badFormat;
+  for (const DWORD error : {DWORD{ERROR_BAD_EXE_FORMAT}, DWORD{ERROR_EXE_MACHINE_TYPE_MISMATCH},
+                            DWORD{ERROR_WRONG_DISK}, DWORD{ERROR_INVALID_ORDINAL}}) {
+    const std::string message = systemMessage(error, "flash player ação.exe");
+    EXPECT_EQ(message.find('%'), std::string::npos) << error << ": " << message;
+  }
+  const std::string withoutName = systemMessage(ERROR_BAD_EXE_FORMAT);
+  EXPECT_EQ(withoutName.find('%'), std::string::npos) << withoutName;
+  EXPECT_FALSE(withoutName.empty());
+}
+
 // --- Starting and watching -----------------------------------------------------------------------
 
 class ProcessWatchTest : public ::testing::Test {
@@ -386,9 +411,46 @@ TEST_F(ProcessWatchTest, AStartThatFailsGivesTheSystemsReason) {
     EXPECT_FALSE(run.launchError.empty()) << program;
     EXPECT_NE(run.launchError.back(), '\n') << program;
   }
-  EXPECT_EQ(startAndWatchProcess(folder_ + "\\missing.exe", {"x"}, 10s).launchError,
-            systemMessage(ERROR_FILE_NOT_FOUND));
+  const ProcessRun missing = startAndWatchProcess(folder_ + "\\missing.exe", {"x"}, 10s);
+  EXPECT_EQ(missing.launchError, systemMessage(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(missing.startProblem, ProcessRun::StartProblem::programMissing);
   DeleteFileW(toWide(notAProgram)->c_str());
+}
+
+TEST_F(ProcessWatchTest, AProgramWindowsCannotLoadIsNamedInTheSystemsSentence) {
+  // The headers of a real program, which the pick check reads, and nothing of its body.
+  const std::string truncated = folder_ + "\\flashplayer.exe";
+  std::ifstream whole(toWide(projector_)->c_str(), std::ios::binary);
+  std::string start(4096, '\0');
+  whole.read(start.data(), static_cast<std::streamsize>(start.size()));
+  std::ofstream(toWide(truncated)->c_str(), std::ios::binary) << start;
+
+  const ProcessRun run = startAndWatchProcess(truncated, {"x"}, 10s);
+  EXPECT_EQ(run.end, ProcessRun::End::launchFailed);
+  EXPECT_EQ(run.startProblem, ProcessRun::StartProblem::unknown);
+  EXPECT_NE(run.launchError.find("flashplayer.exe"), std::string::npos) << run.launchError;
+  EXPECT_EQ(run.launchError.find('%'), std::string::npos) << run.launchError;
+  EXPECT_TRUE(recordFields().empty());
+  DeleteFileW(toWide(truncated)->c_str());
+}
+
+TEST(StartProblem, NamesWhatTheSharedCodeCanSayInItsOwnWords) {
+  using Problem = ProcessRun::StartProblem;
+  const std::pair<DWORD, Problem> cases[] = {
+      {ERROR_FILE_NOT_FOUND, Problem::programMissing},
+      {ERROR_PATH_NOT_FOUND, Problem::programMissing},
+      {ERROR_ACCESS_DENIED, Problem::accessDenied},
+      {ERROR_SHARING_VIOLATION, Problem::fileBusy},
+      {ERROR_NOT_ENOUGH_MEMORY, Problem::outOfMemory},
+      {ERROR_COMMITMENT_LIMIT, Problem::outOfMemory},
+      {740, Problem::elevationRequired},  // ERROR_ELEVATION_REQUIRED
+      // Windows' own sentence, with the file in it, says these better.
+      {ERROR_BAD_EXE_FORMAT, Problem::unknown},
+      {ERROR_EXE_MACHINE_TYPE_MISMATCH, Problem::unknown},
+      {ERROR_ACCESS_DISABLED_BY_POLICY, Problem::unknown},
+      {225, Problem::unknown},  // ERROR_VIRUS_INFECTED
+  };
+  for (const auto& [error, problem] : cases) EXPECT_EQ(startProblemOf(error), problem) << error;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 //   wait TITLE SECONDS      waits for a visible window so titled; prints its controls'
 //                           texts, "Class|id|text" (exit 1 when none came)
 //   gone TITLE SECONDS      waits until no visible window is so titled (exit 1 when one stays)
+//   count TITLE             prints how many visible windows are so titled
 //   click TITLE TEXT        presses the button with that text
 //   key TITLE return|escape the key, on the control that has the keyboard focus
 //   pick TITLE PATH         types the path into a file dialog's name box and presses Open
@@ -55,6 +56,7 @@ std::wstring className(HWND window) {
 struct Search {
   const std::wstring* title;
   HWND found;
+  int count;
 };
 
 // Callbacks of the system are stdcall on 32-bit x86, which a lambda cannot be.
@@ -70,16 +72,18 @@ BOOL CALLBACK matchVisible(HWND window, LPARAM context) {
   auto* s = reinterpret_cast<Search*>(context);
   if (IsWindowVisible(window) && className(window) == L"#32770" && titled(window, *s->title)) {
     s->found = window;
-    return FALSE;
+    ++s->count;
   }
   return TRUE;
 }
 
-HWND findVisible(const std::wstring& title) {
-  Search search{&title, nullptr};
+Search searchVisible(const std::wstring& title) {
+  Search search{&title, nullptr, 0};
   EnumWindows(matchVisible, reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return search;
 }
+
+HWND findVisible(const std::wstring& title) { return searchVisible(title).found; }
 
 HWND waitFor(const std::wstring& title, double seconds) {
   const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
@@ -130,8 +134,9 @@ int printShortcut(const wchar_t* path) {
 }
 
 int usage() {
-  std::fputs("usage: windows_probe wait|gone|click|key|pick|close|reg|shortcut|presence ...\n",
-             stderr);
+  std::fputs(
+      "usage: windows_probe wait|gone|count|click|key|pick|close|reg|shortcut|presence ...\n",
+      stderr);
   return 64;
 }
 
@@ -149,6 +154,10 @@ int command(int argc, wchar_t** argv) {
     return 0;
   }
   if (verb == L"shortcut" && argc == 3) return printShortcut(argv[2]);
+  if (verb == L"count" && argc == 3) {
+    printLine(std::to_wstring(searchVisible(argv[2]).count));
+    return 0;
+  }
   if ((verb == L"wait" || verb == L"gone") && argc == 4) {
     const double seconds = std::wcstod(argv[3], nullptr);
     if (verb == L"gone") {

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/linux/private_folders.hpp"
+#include "platform/posix/file_writes.hpp"
 
 namespace velquarin {
 
@@ -88,17 +89,6 @@ ArchiveEntry::Type typeOf(const ArchiveReader::Functions& f, archive_entry* entr
   }
 }
 
-bool writeAll(int fd, const char* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t wrote = ::write(fd, bytes, size);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes += wrote;
-    size -= static_cast<std::size_t>(wrote);
-  }
-  return true;
-}
-
 // The entry's contents into the open file, bounded whatever its header said.
 bool copyData(const ArchiveReader::Functions& f, archive* source, int fd, std::uint64_t mostBytes) {
   std::array<char, 65536> buffer{};
@@ -108,18 +98,11 @@ bool copyData(const ArchiveReader::Functions& f, archive* source, int fd, std::u
     if (got < 0) return false;
     if (got == 0) return true;
     total += static_cast<std::uint64_t>(got);
-    if (total > mostBytes || !writeAll(fd, buffer.data(), static_cast<std::size_t>(got))) {
+    if (total > mostBytes ||
+        !posix::writeAll(fd, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
       return false;
     }
   }
-}
-
-bool syncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  (void)::close(fd);
-  return synced;
 }
 
 }  // namespace
@@ -211,7 +194,7 @@ bool ArchiveReader::extract(const std::string& path, std::size_t index,
     (void)::unlink(temporary.c_str());
     return false;
   }
-  (void)syncFolder(folder);
+  (void)posix::syncFolder(folder);
   return true;
 }
 

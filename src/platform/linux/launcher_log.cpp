@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/linux/private_folders.hpp"
+#include "platform/posix/file_writes.hpp"
 
 namespace velquarin {
 
@@ -26,16 +27,6 @@ std::string timeNow() {
     return "?";
   }
   return text.data();
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
 }
 
 std::string readAll(int fd, std::size_t size) {
@@ -85,9 +76,9 @@ bool LauncherLog::append(std::string_view event) const {
       std::string kept = reader >= 0 ? newerHalf(readAll(reader, size)) : std::string();
       if (reader >= 0) (void)::close(reader);
       if (kept.size() + line.size() > mostBytes_) kept.clear();
-      written = ::ftruncate(fd, 0) == 0 && writeAll(fd, kept + line);
+      written = ::ftruncate(fd, 0) == 0 && posix::writeAll(fd, kept + line);
     } else {
-      written = writeAll(fd, line);
+      written = posix::writeAll(fd, line);
     }
   }
   (void)::close(fd);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/linux/private_folders.hpp"
+#include "platform/posix/file_writes.hpp"
 
 namespace velquarin {
 
@@ -111,24 +112,6 @@ std::optional<std::string_view> valueOfLine(std::string_view line, std::string_v
   return line;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(wrote));
-  }
-  return true;
-}
-
-bool syncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = ::fsync(fd) == 0;
-  (void)::close(fd);
-  return synced;
-}
-
 SettingsWrite failure(SettingsWrite::Result result, std::string place) {
   return {.result = result, .place = std::move(place)};
 }
@@ -198,7 +181,7 @@ SettingsWrite replaceFile(const std::string& path, std::string_view contents, bo
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
   if (fd < 0) return writeFailure(errno, folder, path);
   int error = 0;
-  if (!writeAll(fd, contents) || ::fsync(fd) != 0) error = errno;
+  if (!posix::writeAll(fd, contents) || ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) {
@@ -206,7 +189,7 @@ SettingsWrite replaceFile(const std::string& path, std::string_view contents, bo
     return writeFailure(error, folder, path);
   }
   // The rename itself is durable only once the folder is.
-  (void)syncFolder(folder);
+  (void)posix::syncFolder(folder);
   return {};
 }
 

@@ -42,7 +42,7 @@ HRESULT CALLBACK onTaskDialogEvent(HWND window, UINT event, WPARAM, LPARAM, LONG
 }  // namespace
 
 std::size_t runAlertBox(const AlertRequest& request, const UserFunctions& user,
-                        TaskDialogFunction taskDialog) {
+                        TaskDialogFunction taskDialog, unsigned width) {
   const std::wstring message = wideOrEmpty(request.messageText);
   const std::wstring informative = wideOrEmpty(request.informativeText);
   std::vector<std::wstring> labels;
@@ -77,6 +77,7 @@ std::size_t runAlertBox(const AlertRequest& request, const UserFunctions& user,
   config.nDefaultButton = buttonId(defaultButton);
   config.pfCallback = onTaskDialogEvent;
   config.lpCallbackData = reinterpret_cast<LONG_PTR>(&user);
+  config.cxWidth = width;
 
   int pressed = 0;
   if (FAILED(taskDialog(&config, &pressed, nullptr, nullptr))) {
@@ -88,13 +89,13 @@ std::size_t runAlertBox(const AlertRequest& request, const UserFunctions& user,
   return cancelButton;
 }
 
-std::size_t runTaskDialog(const AlertRequest& request, UiLibraries& libraries) {
+std::size_t runTaskDialog(const AlertRequest& request, UiLibraries& libraries, unsigned width) {
   const UserFunctions* user = libraries.user();
   if (user == nullptr) {
     const std::size_t count = request.buttons.empty() ? 1 : request.buttons.size();
     return request.cancelButton < count ? request.cancelButton : 0;
   }
-  return runAlertBox(request, *user, libraries.taskDialog());
+  return runAlertBox(request, *user, libraries.taskDialog(), width);
 }
 
 }  // namespace velquarin::windows

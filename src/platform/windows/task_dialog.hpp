@@ -13,10 +13,11 @@ namespace velquarin::windows {
 // bringForward). Escape and closing the box mean the request's cancel button. Returns the index
 // chosen. Without Common Controls 6 it is a plain message box with the texts and OK, which
 // answers the cancel button; with no box to be had at all, the cancel button without a box.
-std::size_t runTaskDialog(const AlertRequest& request, UiLibraries& libraries);
+// `width` is that of the task dialog's text, in dialog units; 0 lets Windows choose.
+std::size_t runTaskDialog(const AlertRequest& request, UiLibraries& libraries, unsigned width = 0);
 
 // The same with the functions given; a null taskDialog shows the plain message box.
 std::size_t runAlertBox(const AlertRequest& request, const UserFunctions& user,
-                        TaskDialogFunction taskDialog);
+                        TaskDialogFunction taskDialog, unsigned width = 0);
 
 }  // namespace velquarin::windows

@@ -52,6 +52,11 @@ bool loadTaskDialog(TaskDialogFunction& function) {
   return module != nullptr && resolve(module, "TaskDialogIndirect", function);
 }
 
+bool loadAssocQueryString(AssocQueryStringFunction& function) {
+  const HMODULE module = loadFromSystem(L"shlwapi.dll");
+  return module != nullptr && resolve(module, "AssocQueryStringW", function);
+}
+
 }  // namespace
 
 template <typename Functions>
@@ -71,6 +76,11 @@ const ShellFunctions* UiLibraries::shell() { return once(shell_, loadShell); }
 
 TaskDialogFunction UiLibraries::taskDialog() {
   const TaskDialogFunction* function = once(taskDialog_, loadTaskDialog);
+  return function != nullptr ? *function : nullptr;
+}
+
+AssocQueryStringFunction UiLibraries::assocQueryString() {
+  const AssocQueryStringFunction* function = once(assocQueryString_, loadAssocQueryString);
   return function != nullptr ? *function : nullptr;
 }
 

@@ -5,13 +5,16 @@
 #include <commctrl.h>
 #include <objbase.h>
 #include <shlobj.h>
+#include <shlwapi.h>
 #include <shobjidl.h>
 
-// The system DLLs behind the boxes and the picker: USER32, COMCTL32, ole32 and SHELL32. The
-// launcher imports none of them: loaded at start they were most of its start-up (Common Controls
-// 6 and COM above all), on a link that starts the projector at once and shows nothing. They are
-// loaded here, from System32 only (or, for Common Controls 6, from the side-by-side copy the
-// manifest names), the first time a box or the picker must show, as the Linux launcher loads GTK.
+// The system DLLs behind the boxes and the picker: USER32, COMCTL32, ole32 and SHELL32, and the
+// shell's own reading of associations (SHLWAPI) and folders, which only --status and the launcher's
+// log need. The launcher imports none of them: loaded at start they were most of its start-up
+// (Common Controls 6 and COM above all), on a link that starts the projector at once and shows
+// nothing. They are loaded here, from System32 only (or, for Common Controls 6, from the
+// side-by-side copy the manifest names), the first time a box, the picker or one of those must
+// show, as the Linux launcher loads GTK.
 namespace velquarin::windows {
 
 // Each member is the function of that name.
@@ -44,6 +47,7 @@ struct ShellFunctions {
 };
 
 using TaskDialogFunction = decltype(&::TaskDialogIndirect);
+using AssocQueryStringFunction = decltype(&::AssocQueryStringW);
 
 // Loads each DLL on the first call that needs it, and keeps it for the life of the process.
 class UiLibraries {
@@ -55,6 +59,7 @@ class UiLibraries {
   // TaskDialogIndirect, which only Common Controls 6 has: none in a program without the manifest
   // that asks for it, where boxes fall back to MessageBoxW.
   TaskDialogFunction taskDialog();
+  AssocQueryStringFunction assocQueryString();
 
  private:
   template <typename Functions>
@@ -70,6 +75,7 @@ class UiLibraries {
   Loaded<ComFunctions> com_;
   Loaded<ShellFunctions> shell_;
   Loaded<TaskDialogFunction> taskDialog_;
+  Loaded<AssocQueryStringFunction> assocQueryString_;
 };
 
 }  // namespace velquarin::windows

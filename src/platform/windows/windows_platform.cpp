@@ -2,12 +2,20 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
+
+#include <optional>
+
 #include "platform/plain/plain_application.hpp"
 #include "platform/windows/com_apartment.hpp"
+#include "platform/windows/interaction_lock.hpp"
+#include "platform/windows/launcher_log.hpp"
+#include "platform/windows/link_handler.hpp"
 #include "platform/windows/module_path.hpp"
 #include "platform/windows/open_dialog.hpp"
 #include "platform/windows/process_arguments.hpp"
 #include "platform/windows/process_watch.hpp"
+#include "platform/windows/program_machines.hpp"
 #include "platform/windows/registry_settings.hpp"
 #include "platform/windows/task_dialog.hpp"
 #include "platform/windows/ui_libraries.hpp"
@@ -17,6 +25,12 @@
 namespace velquarin {
 
 namespace {
+
+constexpr const wchar_t* kLinkScheme = L"velquarin-local";
+// Below the user's local application data (not roaming: the log is of this PC).
+constexpr const wchar_t* kLauncherLogRelative = L"\\Velquarin\\launcher.log";
+// The status of a launcher that had something to show while another launcher showed something.
+constexpr int kShownNothing = 1;
 
 SettingsWrite settingsResult(bool done) {
   if (done) return {};
@@ -65,8 +79,13 @@ class WindowsPlatform final : public PlatformServices {
   std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override {
     return windows::readFileStart(path, most);
   }
-  // The Windows profile looks in no per-user folder.
+  // The Windows profile looks in no per-user folder and extracts no archive, and Windows users
+  // read their paths whole: there is no "~" for the home folder to become.
   std::string userFolderPath(UserFolder) override { return {}; }
+  std::vector<std::uint16_t> windowsProgramMachines() override {
+    if (!machines_) machines_ = windows::runnableMachines();
+    return *machines_;
+  }
   // Every archive is to be extracted by the user on Windows.
   ArchiveListing listArchive(const std::string&) override {
     return {.status = ArchiveListing::Status::readerMissing, .entries = {}};
@@ -77,37 +96,48 @@ class WindowsPlatform final : public PlatformServices {
   }
 
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override {
+    if (!mayShow()) return {};
     return windows::runOpenDialog(ui_, com_, request);
   }
   void runAlert(const std::string& messageText, const std::string& informativeText) override {
-    (void)windows::runTaskDialog({.messageText = messageText,
-                                  .informativeText = informativeText,
-                                  .buttons = {"OK"},
-                                  .defaultButton = 0,
-                                  .cancelButton = 0},
-                                 ui_);
+    (void)runAlertWithButtons({.messageText = messageText,
+                               .informativeText = informativeText,
+                               .buttons = {"OK"},
+                               .defaultButton = 0,
+                               .cancelButton = 0});
   }
   std::size_t runAlertWithButtons(const AlertRequest& request) override {
+    if (!mayShow()) return request.cancelButton;
     return windows::runTaskDialog(request, ui_);
   }
 
   // No console to write to: the text goes into a box, under the product's name as Windows users
-  // see it everywhere else.
+  // see it everywhere else, wide enough that a path or an option's line seldom wraps.
   void showInformation(const std::string& text) override {
+    if (!mayShow()) return;
+    std::string shown = text;
+    while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+    constexpr unsigned kInformationWidth = 340;  // dialog units: about 510 pixels at 100 %
     (void)windows::runTaskDialog({.messageText = "Inicializador Velquarin",
-                                  .informativeText = text,
+                                  .informativeText = shown,
                                   .buttons = {"OK"},
                                   .defaultButton = 0,
                                   .cancelButton = 0},
-                                 ui_);
+                                 ui_, kInformationWidth);
   }
   PlatformStatus platformStatus() override {
     PlatformStatus status;
     status.settingsPlace = "HKEY_CURRENT_USER\\" + windows::toUtf8Replacing(windows::kSettingsKey);
+    status.launcherLogPlace = windows::toUtf8Replacing(launcherLogPath());
+    const windows::LinkHandlerFacts handler =
+        windows::findLinkHandler(ui_, kLinkScheme, windows::executablePath());
+    status.linkHandler = windows::toUtf8Replacing(handler.command);
+    status.linkHandlerIsThisLauncher = handler.runsProgram;
     return status;
   }
-  // No launcher log on Windows yet: a refused link leaves no trace.
-  void appendLauncherLog(const std::string&) override {}
+  void appendLauncherLog(const std::string& event) override {
+    (void)windows::LauncherLog(launcherLogPath()).append(event);
+  }
 
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& arguments,
                         std::chrono::milliseconds limit) override {
@@ -115,11 +145,39 @@ class WindowsPlatform final : public PlatformServices {
   }
 
  private:
+  // One picker or box at a time among this user's launchers: a launcher that must show one while
+  // another does shows nothing, and ends as if it had been cancelled.
+  bool mayShow() {
+    if (interaction_.claim()) return true;
+    application_.setExitStatus(kShownNothing);
+    return false;
+  }
+
+  // Found when first needed: asking loads SHELL32 and ole32, which a link that starts the
+  // projector never does.
+  const std::wstring& launcherLogPath() {
+    if (launcherLogPath_) return *launcherLogPath_;
+    launcherLogPath_.emplace();
+    const windows::ShellFunctions* shell = ui_.shell();
+    const windows::ComFunctions* com = ui_.com();
+    wchar_t* folder = nullptr;
+    if (shell != nullptr && com != nullptr &&
+        SUCCEEDED(shell->SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr,
+                                              &folder))) {
+      *launcherLogPath_ = std::wstring(folder) + kLauncherLogRelative;
+    }
+    if (com != nullptr) com->CoTaskMemFree(folder);
+    return *launcherLogPath_;
+  }
+
   PlainApplication application_;
   windows::RegistrySettings settings_{windows::kSettingsKey};
   // Declared before the apartment, which may still need ole32 when it goes.
   windows::UiLibraries ui_;
   windows::ComApartment com_;
+  windows::InteractionLock interaction_;
+  std::optional<std::vector<std::uint16_t>> machines_;
+  std::optional<std::wstring> launcherLogPath_;
 };
 
 }  // namespace
