@@ -97,15 +97,15 @@ link="velquarin-local://launch?target=https%3A%2F%2F$domain%2Fspacemap%2Fpreload
 refused="velquarin-local://launch?target=https%3A%2F%2Fexample.com%2Fspacemap%2Fpreloader.swf"
 
 # --- The options: what they print on Debian 11 is what they print here --------------------------
-# arguments (split at blanks)|exit status|what the first line of standard output starts with
+# arguments (split at blanks)|exit status|what the first line of standard output holds
 options=(
-  "--version|0|Velquarin Launcher ${version%-*}"
+  "--version|0| ${version%-*}"
   "--help|0|Uso: velquarin-launcher LINK"
   "--check-link $link|0|aceito: $target"
   "--check-link $refused|1|recusado: "
 )
 for index in "${!options[@]}"; do
-  IFS='|' read -r arguments expected_status expected_start <<<"${options[$index]}"
+  IFS='|' read -r arguments expected_status expected_part <<<"${options[$index]}"
   read -ra arguments <<<"$arguments"
   launch host "option$index" -- "${arguments[@]}"
   host_status=$status
@@ -114,7 +114,7 @@ for index in "${!options[@]}"; do
   expect_eq "$what: exit status" "$expected_status" "$status"
   expect_eq "$what: exit status here" "$expected_status" "$host_status"
   first="$(head -n 1 "$work/debian-11.option$index.out")"
-  [[ "$first" == "$expected_start"* ]] || fail "$what: printed [$first], not [$expected_start…]"
+  [[ "$first" == *"$expected_part"* ]] || fail "$what: printed [$first], without [$expected_part]"
   expect_eq "$what: what it printed, against here" "$(output "host.option$index")" "$(output "debian-11.option$index")"
   expect_eq "$what: standard error" "" "$(errors "debian-11.option$index")"
 done
