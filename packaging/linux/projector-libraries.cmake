@@ -2,7 +2,10 @@
 # has, for the packages' weak dependencies: one "soname|Debian package" a line, the t64 name of
 # Debian 13 and Ubuntu 24.04 first. The RPM names the soname itself, as its own requirements do.
 # Recommended: the projector does not start without them. Suggested: it plays, silently, without.
+# Recommended too is libarchive, which the launcher loads only to extract a picked tarball (without
+# it the player is told to extract the file by hand).
 set(VELQUARIN_PROJECTOR_RECOMMENDS
+  "libarchive.so.13|libarchive13t64 | libarchive13"
   "libgtk-x11-2.0.so.0|libgtk2.0-0t64 | libgtk2.0-0"
   "libnss3.so|libnss3"
   "libnspr4.so|libnspr4"
