@@ -142,8 +142,9 @@ std::optional<MissingLibrary> missingLibraryOnLine(std::string_view line) {
 }
 
 std::string withLog(std::string text, const ProcessRun& run) {
-  if (!run.outputLog.empty())
+  if (!run.outputLog.empty()) {
     text += "\n\nO registro do Flash Player está em " + run.outputLog + ".";
+  }
   return text;
 }
 
@@ -164,8 +165,9 @@ LinuxDistribution identifyDistribution(std::string_view osRelease) {
   if (is("debian") || is("ubuntu")) return debianFamily(osRelease, id);
   if (is("fedora")) return LinuxDistribution::fedora;
   if (is("arch")) return LinuxDistribution::arch;
-  if (id.starts_with("opensuse") || is("suse") || is("opensuse"))
+  if (id.starts_with("opensuse") || is("suse") || is("opensuse")) {
     return LinuxDistribution::opensuse;
+  }
   return LinuxDistribution::unknown;
 }
 
