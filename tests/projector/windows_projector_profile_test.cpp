@@ -101,7 +101,7 @@ TEST(WindowsProfile, ARefusedPickSaysWhatItIsAndLeadsBackToThePicker) {
       {"C:\\d\\arm.exe", peStart(0x01c4),
        "Este programa foi feito para outro tipo de processador."},
       {"C:\\d\\notes.exe", "hello", "Este arquivo não é um programa."},
-      {"C:\\d\\Flash.lnk", "L\0\0\0", "Este arquivo é um atalho, não o programa."},
+      {"C:\\d\\Flash.lnk", std::string("L\0\0\0", 4), "Este arquivo é um atalho, não o programa."},
   };
   for (const Case& c : cases) {
     RecordingPlatform platform;
