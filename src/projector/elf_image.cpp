@@ -67,8 +67,9 @@ std::optional<std::string> interpreterOf(const Fields& fields, std::string_view 
 std::optional<ElfImage> readElfImage(std::string_view start) {
   constexpr std::size_t kIdentBytes = 16;
   if (start.size() < kIdentBytes || !start.starts_with("\x7f"
-                                                       "ELF"))
+                                                       "ELF")) {
     return std::nullopt;
+  }
   const auto elfClass = static_cast<unsigned char>(start[4]);
   const auto byteOrder = static_cast<unsigned char>(start[5]);
   if ((elfClass != 1 && elfClass != 2) || (byteOrder != 1 && byteOrder != 2)) return std::nullopt;

@@ -12,8 +12,9 @@ constexpr std::size_t kTarMagicOffset = 257;
 FileSignature identifyFile(std::string_view start) {
   using namespace std::string_view_literals;
   if (start.starts_with("\x7f"
-                        "ELF"sv))
+                        "ELF"sv)) {
     return FileSignature::elf;
+  }
   if (start.starts_with("#!"sv)) return FileSignature::script;
   if (start.starts_with("MZ"sv)) return FileSignature::windowsProgram;
   if (start.starts_with("FWS"sv) || start.starts_with("CWS"sv) || start.starts_with("ZWS"sv)) {
@@ -21,8 +22,9 @@ FileSignature identifyFile(std::string_view start) {
   }
   if (start.starts_with("\x1f\x8b"sv)) return FileSignature::gzip;
   if (start.starts_with("\xfd"
-                        "7zXZ\0"sv))
+                        "7zXZ\0"sv)) {
     return FileSignature::xz;
+  }
   if (start.starts_with("BZh"sv)) return FileSignature::bzip2;
   if (start.starts_with("\x28\xb5\x2f\xfd"sv)) return FileSignature::zstd;
   if (start.starts_with("PK\x03\x04"sv) || start.starts_with("PK\x05\x06"sv) ||

@@ -1,5 +1,6 @@
 #include "projector/linux_start_failure.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <span>
@@ -63,7 +64,8 @@ bool hasWord(std::string_view words, std::string_view word) {
   return false;
 }
 
-int majorVersion(const std::string& version) { return std::atoi(version.c_str()); }
+// The number a version starts with, 24 for "24.04"; 0 when it starts with none.
+long majorVersion(const std::string& version) { return std::strtol(version.c_str(), nullptr, 10); }
 
 constexpr std::array<std::string_view, 8> kUbuntuBeforeT64 = {
     "trusty", "xenial", "bionic", "focal", "jammy", "kinetic", "lunar", "mantic"};
@@ -71,10 +73,7 @@ constexpr std::array<std::string_view, 3> kDebianBeforeT64 = {"buster", "bullsey
 constexpr std::array<std::string_view, 3> kDebianT64 = {"trixie", "forky", "sid"};
 
 bool among(std::string_view name, std::span<const std::string_view> names) {
-  for (const std::string_view known : names) {
-    if (name == known) return true;
-  }
-  return false;
+  return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 LinuxDistribution debianFamily(std::string_view osRelease, const std::string& id) {
@@ -142,8 +141,9 @@ std::optional<MissingLibrary> missingLibraryOnLine(std::string_view line) {
 }
 
 std::string withLog(std::string text, const ProcessRun& run) {
-  if (!run.outputLog.empty())
+  if (!run.outputLog.empty()) {
     text += "\n\nO registro do Flash Player está em " + run.outputLog + ".";
+  }
   return text;
 }
 
@@ -164,8 +164,9 @@ LinuxDistribution identifyDistribution(std::string_view osRelease) {
   if (is("debian") || is("ubuntu")) return debianFamily(osRelease, id);
   if (is("fedora")) return LinuxDistribution::fedora;
   if (is("arch")) return LinuxDistribution::arch;
-  if (id.starts_with("opensuse") || is("suse") || is("opensuse"))
+  if (id.starts_with("opensuse") || is("suse") || is("opensuse")) {
     return LinuxDistribution::opensuse;
+  }
   return LinuxDistribution::unknown;
 }
 

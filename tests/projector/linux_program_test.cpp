@@ -53,7 +53,7 @@ TEST(LinuxProgram, JudgesFilesByTheirFirstBytes) {
       {"a Windows program", peStart(0x14c), Kind::windowsProgram},
       {"the game's movie", "CWS\x0a....", Kind::flashMovie},
       {"an uncompressed movie", "FWS\x0a", Kind::flashMovie},
-      {"a gzip", "\x1f\x8b\x08\x00", Kind::tarArchive},
+      {"a gzip", std::string("\x1f\x8b\x08\x00", 4), Kind::tarArchive},
       {"an xz",
        std::string("\xfd"
                    "7zXZ\0",

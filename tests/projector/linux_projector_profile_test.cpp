@@ -243,13 +243,42 @@ TEST_F(LinuxProfile, TheQuestionAboutRunningAPickOffersAllowAndCancel) {
 
 // What is not a program gets a box that says what it is, before any question about running it,
 // and leads back to the picker: Escolher outro… picks again, Cancelar gives up.
-TEST_F(LinuxProfile, ARefusedPickSaysWhatItIsThenThePickerComesAgain) {
-  struct Case {
-    std::string start;
-    std::string whatItIs;
-    std::string whatToDo;
+struct RefusedPickCase {
+  std::string start;
+  std::string whatItIs;
+  std::string whatToDo;
+};
+
+// The case's file picked first, then a projector: the box comes once, and the second pick counts.
+void expectRefusedThenPickedAgain(const RefusedPickCase& c) {
+  RecordingPlatform fresh;
+  setUpMachine(fresh);
+  addFile(fresh, kPicked, c.start, FileKind::regularFile);
+  const std::string good = "/home/u/Downloads/fp/flashplayer";
+  addFile(fresh, good, x86_64Program());
+  std::vector<std::string> picks = {kPicked, good};
+  fresh.onOpenPanel = [&picks](const OpenPanelRequest&) {
+    std::string next = picks.front();
+    picks.erase(picks.begin());
+    return OpenPanelResponse{1, {next}};
   };
-  const Case cases[] = {
+
+  const ProjectorPick pick = pickProjector(fresh, kLinuxProjectorProfile);
+
+  ASSERT_EQ(fresh.alertsWithButtons.size(), 1U) << c.whatItIs;
+  const AlertRequest& box = fresh.alertsWithButtons[0];
+  EXPECT_EQ(box.messageText, c.whatItIs);
+  EXPECT_EQ(box.informativeText, c.whatToDo);
+  EXPECT_EQ(box.buttons, (std::vector<std::string>{"Escolher outro…", "Cancelar"}));
+  EXPECT_EQ(box.defaultButton, 0U);
+  EXPECT_EQ(box.cancelButton, 1U);
+  EXPECT_EQ(fresh.count("makeExecutableForOwner " + kPicked), 0U) << "asked before the check";
+  EXPECT_EQ(pick.outcome, ProjectorPick::Outcome::picked);
+  EXPECT_EQ(pick.path, good);
+}
+
+TEST_F(LinuxProfile, ARefusedPickSaysWhatItIsThenThePickerComesAgain) {
+  const RefusedPickCase cases[] = {
       {peStart(0x14c), "Este é um programa para Windows.",
        "No Linux, escolha o Flash Player Projector para Linux: o arquivo flashplayer, que vem "
        "em flash_player_sa_linux.x86_64.tar.gz."},
@@ -268,34 +297,10 @@ TEST_F(LinuxProfile, ARefusedPickSaysWhatItIsThenThePickerComesAgain) {
       {"just text\n", "Este arquivo não é um programa.",
        "Escolha o Flash Player Projector: o arquivo flashplayer."},
   };
-  for (const Case& c : cases) {
-    RecordingPlatform fresh;
-    setUpMachine(fresh);
-    addFile(fresh, kPicked, c.start, FileKind::regularFile);
-    const std::string good = "/home/u/Downloads/fp/flashplayer";
-    addFile(fresh, good, x86_64Program());
-    std::vector<std::string> picks = {kPicked, good};
-    fresh.onOpenPanel = [&picks](const OpenPanelRequest&) {
-      std::string next = picks.front();
-      picks.erase(picks.begin());
-      return OpenPanelResponse{1, {next}};
-    };
+  for (const RefusedPickCase& c : cases) expectRefusedThenPickedAgain(c);
+}
 
-    const ProjectorPick pick = pickProjector(fresh, kLinuxProjectorProfile);
-
-    ASSERT_EQ(fresh.alertsWithButtons.size(), 1U) << c.whatItIs;
-    const AlertRequest& box = fresh.alertsWithButtons[0];
-    EXPECT_EQ(box.messageText, c.whatItIs);
-    EXPECT_EQ(box.informativeText, c.whatToDo);
-    EXPECT_EQ(box.buttons, (std::vector<std::string>{"Escolher outro…", "Cancelar"}));
-    EXPECT_EQ(box.defaultButton, 0U);
-    EXPECT_EQ(box.cancelButton, 1U);
-    EXPECT_EQ(fresh.count("makeExecutableForOwner " + kPicked), 0U) << "asked before the check";
-    EXPECT_EQ(pick.outcome, ProjectorPick::Outcome::picked);
-    EXPECT_EQ(pick.path, good);
-  }
-
-  // Cancelar in the box ends the picking.
+TEST_F(LinuxProfile, CancelarInTheRefusalBoxEndsThePicking) {
   addFile(platform, kPicked, "CWS", FileKind::regularFile);
   platform.onOpenPanel = [](const OpenPanelRequest&) { return OpenPanelResponse{1, {kPicked}}; };
   platform.onAlertWithButtons = [](const AlertRequest& box) { return box.cancelButton; };
@@ -475,34 +480,38 @@ TEST_F(LinuxProfile, AMissingLibraryIsNamedWithThePackageOfThisDistribution) {
 
 // A pick is remembered once its projector has survived the watch, never before: one that fails
 // leaves what was remembered before.
+void startAPick(RecordingPlatform& platform, bool survives) {
+  platform.defaults[std::string(kProjectorPathKey)] = "/home/u/old";
+  addFile(platform, kPicked, x86_64Program());
+  platform.onOpenPanel = [](const OpenPanelRequest&) { return OpenPanelResponse{1, {kPicked}}; };
+  platform.onAlertWithButtons = [](const AlertRequest& box) { return box.cancelButton; };
+  platform.onRunProcess = [survives](const RecordingPlatform::ProcessRunCall&) {
+    return survives ? runEnding(ProcessRun::End::stillRunning)
+                    : runEnding(ProcessRun::End::exited, 1);
+  };
+
+  startProjector(platform, kLinuxProjectorProfile,
+                 locateProjector(platform, kLinuxProjectorProfile), kTarget);
+}
+
 TEST_F(LinuxProfile, APickIsRememberedOnlyAfterItsProjectorHasStarted) {
-  for (const bool survives : {true, false}) {
-    RecordingPlatform fresh;
-    setUpMachine(fresh);
-    fresh.defaults[std::string(kProjectorPathKey)] = "/home/u/old";
-    addFile(fresh, kPicked, x86_64Program());
-    fresh.onOpenPanel = [](const OpenPanelRequest&) { return OpenPanelResponse{1, {kPicked}}; };
-    fresh.onAlertWithButtons = [](const AlertRequest& box) { return box.cancelButton; };
-    fresh.onRunProcess = [survives](const RecordingPlatform::ProcessRunCall&) {
-      return survives ? runEnding(ProcessRun::End::stillRunning)
-                      : runEnding(ProcessRun::End::exited, 1);
-    };
+  startAPick(platform, true);
 
-    startProjector(fresh, kLinuxProjectorProfile, locateProjector(fresh, kLinuxProjectorProfile),
-                   kTarget);
+  EXPECT_EQ(platform.defaults[std::string(kProjectorPathKey)], kPicked);
+  const auto start =
+      std::find(platform.calls.begin(), platform.calls.end(), "runProcess " + kPicked);
+  const auto store = std::find(platform.calls.begin(), platform.calls.end(),
+                               "setStringForKey FlashProjectorPath " + kPicked);
+  EXPECT_LT(start, store) << "stored before the start";
+  EXPECT_TRUE(platform.alertsWithButtons.empty());
+}
 
-    EXPECT_EQ(fresh.defaults[std::string(kProjectorPathKey)], survives ? kPicked : "/home/u/old");
-    if (survives) {
-      const auto start = std::find(fresh.calls.begin(), fresh.calls.end(), "runProcess " + kPicked);
-      const auto store = std::find(fresh.calls.begin(), fresh.calls.end(),
-                                   "setStringForKey FlashProjectorPath " + kPicked);
-      EXPECT_LT(start, store) << "stored before the start";
-      EXPECT_TRUE(fresh.alertsWithButtons.empty());
-    } else {
-      ASSERT_EQ(fresh.alertsWithButtons.size(), 1U);
-      EXPECT_EQ(fresh.alertsWithButtons[0].buttons[1], "Escolher outro…");
-    }
-  }
+TEST_F(LinuxProfile, APickWhoseProjectorFailsLeavesWhatWasRememberedBefore) {
+  startAPick(platform, false);
+
+  EXPECT_EQ(platform.defaults[std::string(kProjectorPathKey)], "/home/u/old");
+  ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
+  EXPECT_EQ(platform.alertsWithButtons[0].buttons[1], "Escolher outro…");
 }
 
 TEST_F(LinuxProfile, AChoiceThatCannotBeKeptIsSaidOnceTheGameHasStarted) {
@@ -527,6 +536,18 @@ TEST_F(LinuxProfile, AChoiceThatCannotBeKeptIsSaidOnceTheGameHasStarted) {
   EXPECT_EQ(platform.calls.back(), "terminate");
 }
 
+// The box for a launcher in ~/.local/lib/velquarin/launcher: the bundled place, and the picker.
+void expectNotFoundBox(const AlertRequest& box) {
+  EXPECT_EQ(box.messageText, "Flash Player não encontrado");
+  EXPECT_EQ(box.informativeText,
+            "Instale ou localize o Adobe Flash Player Projector e tente abrir o jogo novamente. "
+            "Ele pode ficar em ~/.local/lib/velquarin/player/flashplayer, ou você pode escolher "
+            "onde ele está.");
+  EXPECT_EQ(box.buttons, (std::vector<std::string>{"Escolher…", "OK"}));
+  EXPECT_EQ(box.defaultButton, 0U);
+  EXPECT_EQ(box.cancelButton, 1U);
+}
+
 // With nothing found, the box says where a projector goes on this machine and offers the picker
 // on the same link.
 TEST_F(LinuxProfile, NotFoundNamesTheBundledPlaceAndOffersThePicker) {
@@ -545,15 +566,7 @@ TEST_F(LinuxProfile, NotFoundNamesTheBundledPlaceAndOffersThePicker) {
                  locateProjector(platform, kLinuxProjectorProfile), kTarget);
 
   ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
-  const AlertRequest& box = platform.alertsWithButtons[0];
-  EXPECT_EQ(box.messageText, "Flash Player não encontrado");
-  EXPECT_EQ(box.informativeText,
-            "Instale ou localize o Adobe Flash Player Projector e tente abrir o jogo novamente. "
-            "Ele pode ficar em ~/.local/lib/velquarin/player/flashplayer, ou você pode escolher "
-            "onde ele está.");
-  EXPECT_EQ(box.buttons, (std::vector<std::string>{"Escolher…", "OK"}));
-  EXPECT_EQ(box.defaultButton, 0U);
-  EXPECT_EQ(box.cancelButton, 1U);
+  expectNotFoundBox(platform.alertsWithButtons[0]);
   ASSERT_EQ(platform.processRuns.size(), 1U);
   EXPECT_EQ(platform.processRuns[0].launchPath, good);
   EXPECT_EQ(platform.processRuns[0].arguments, std::vector<std::string>{kTarget});

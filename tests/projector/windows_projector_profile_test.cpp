@@ -101,7 +101,7 @@ TEST(WindowsProfile, ARefusedPickSaysWhatItIsAndLeadsBackToThePicker) {
       {"C:\\d\\arm.exe", peStart(0x01c4),
        "Este programa foi feito para outro tipo de processador."},
       {"C:\\d\\notes.exe", "hello", "Este arquivo não é um programa."},
-      {"C:\\d\\Flash.lnk", "L\0\0\0", "Este arquivo é um atalho, não o programa."},
+      {"C:\\d\\Flash.lnk", std::string("L\0\0\0", 4), "Este arquivo é um atalho, não o programa."},
   };
   for (const Case& c : cases) {
     RecordingPlatform platform;
@@ -158,6 +158,17 @@ struct EarlyEndCase {
   std::optional<std::string> informative;
 };
 
+// The box the case expects, with OK and Escolher outro…, or none.
+void expectBoxFor(const EarlyEndCase& c, const RecordingPlatform& platform) {
+  if (c.informative) {
+    ASSERT_EQ(platform.alertsWithButtons.size(), 1U) << c.status;
+    EXPECT_EQ(platform.alertsWithButtons[0].informativeText, *c.informative);
+    EXPECT_EQ(platform.alertsWithButtons[0].buttons.size(), 2U);
+  } else {
+    EXPECT_TRUE(platform.alertsWithButtons.empty()) << c.status;
+  }
+}
+
 void expectEarlyEnd(const EarlyEndCase& c, const std::string& projector) {
   RecordingPlatform platform;
   platform.onRunProcess = [&c](const RecordingPlatform::ProcessRunCall&) {
@@ -175,13 +186,7 @@ void expectEarlyEnd(const EarlyEndCase& c, const std::string& projector) {
   ASSERT_EQ(platform.processRuns.size(), 1U);
   EXPECT_EQ(platform.processRuns[0].arguments, std::vector<std::string>{kTarget});
   EXPECT_EQ(platform.processRuns[0].limit, std::chrono::seconds(2));
-  if (c.informative) {
-    ASSERT_EQ(platform.alertsWithButtons.size(), 1U) << c.status;
-    EXPECT_EQ(platform.alertsWithButtons[0].informativeText, *c.informative);
-    EXPECT_EQ(platform.alertsWithButtons[0].buttons.size(), 2U);
-  } else {
-    EXPECT_TRUE(platform.alertsWithButtons.empty()) << c.status;
-  }
+  expectBoxFor(c, platform);
   EXPECT_EQ(platform.calls.back(), "terminate");
 }
 

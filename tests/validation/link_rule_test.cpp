@@ -73,8 +73,9 @@ TEST(LinkRule, NamesTheRuleThatRefusedTheLink) {
 }
 
 TEST(LinkRule, AnAcceptedLinkNamesNone) {
-  for (const std::string& target : {kServiceTarget, "http://localhost:81" + kPath,
-                                    "https://www." + kService + ":443" + kPath}) {
+  const std::vector<std::string> targets = {kServiceTarget, "http://localhost:81" + kPath,
+                                            "https://www." + kService + ":443" + kPath};
+  for (const std::string& target : targets) {
     const LaunchVerdict verdict = validateOnEveryPath(linkFor(target));
     EXPECT_TRUE(verdict.accepted) << target;
     EXPECT_EQ(verdict.refusedBy, LinkRule::none) << target;

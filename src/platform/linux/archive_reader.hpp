@@ -21,10 +21,10 @@ class ArchiveReader {
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
   // At most kMostArchiveEntries entries; past them the listing is truncated.
-  ArchiveListing list(const std::string& archive);
+  ArchiveListing list(const std::string& path);
 
   // See PlatformServices::extractArchiveEntry.
-  bool extract(const std::string& archive, std::size_t index, const std::string& entryPath,
+  bool extract(const std::string& path, std::size_t index, const std::string& entryPath,
                const std::string& destination, std::uint64_t mostBytes);
 
   static constexpr std::size_t kMostArchiveEntries = 10000;

@@ -34,6 +34,7 @@ std::string outputOf(std::vector<std::string> command) {
   (void)::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   (void)::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
@@ -75,10 +76,10 @@ std::optional<std::string> entryText(const std::string& name) {
   for (const std::string& folder : folders) {
     if (folder.empty() || folder.front() != '/') continue;
     constexpr std::size_t kMostEntry = 65536;
-    if (std::optional<std::string> text =
-            posix::readFileStart(folder + "/applications/" + name, kMostEntry)) {
-      return text;
-    }
+    std::string file = folder;
+    file += "/applications/";
+    file += name;
+    if (std::optional<std::string> text = posix::readFileStart(file, kMostEntry)) return text;
   }
   return std::nullopt;
 }

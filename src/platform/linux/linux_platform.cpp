@@ -67,7 +67,7 @@ LinuxPlatform::LinuxPlatform(std::vector<std::string> arguments, LinuxPlatformPa
       archives_(paths_.archiveLibrary),
       userInterface_(paths_.uiModule) {}
 
-SettingsWrite LinuxPlatform::placedForUser(SettingsWrite write) const {
+SettingsWrite LinuxPlatform::placedForUser(SettingsWrite write) {
   write.place = xdg::pathForUser(write.place);
   return write;
 }

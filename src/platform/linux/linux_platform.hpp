@@ -84,11 +84,11 @@ class LinuxPlatform final : public PlatformServices {
  private:
   // The module's functions, or null after noting that the user could not be shown something.
   const VelquarinUiFunctions* userInterface();
+  static SettingsWrite placedForUser(SettingsWrite write);
 
   PlainApplication application_;
   std::vector<std::string> arguments_;
   LinuxPlatformPaths paths_;
-  SettingsWrite placedForUser(SettingsWrite write) const;
 
   SettingsFile settings_;
   LauncherLog launcherLog_;

@@ -142,8 +142,9 @@ struct WriteTarget {
 WriteTarget writeTarget(const std::string& path) {
   struct stat link {};
   if (::lstat(path.c_str(), &link) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR)
+    if (errno == ENOENT || errno == ENOTDIR) {
       return {.problem = {}, .file = path, .throughLink = false};
+    }
     return {
         .problem = failure(SettingsWrite::Result::failed, path), .file = {}, .throughLink = false};
   }

@@ -14,7 +14,7 @@ namespace velquarin {
 
 namespace {
 
-constexpr off_t kMostInMemory = 256 * 1024;
+constexpr off_t kMostInMemory = off_t{256} * 1024;
 
 int makeLog(const std::string& path) {
   if (path.empty() || !makePrivateFolders(parentFolder(path))) return -1;

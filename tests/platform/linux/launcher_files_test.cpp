@@ -1,8 +1,10 @@
 // The launcher's own files on a real folder: its small log, the lock that keeps to one box at a
 // time, and tarballs read through the libarchive it loads.
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
-#include <cstdlib>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,7 +34,7 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
-TEST(LauncherLog, AddsTimedLinesAndDropsTheOldestHalfBeforeGrowingPastItsBound) {
+TEST(LauncherLog, AddsEachEntryOnOneTimedLineForTheUserOnly) {
   const ScratchFolder scratch;
   const fs::path path = scratch / "state/velquarin/launcher.log";
   const LauncherLog log(path.string(), 1024);
@@ -45,6 +47,16 @@ TEST(LauncherLog, AddsTimedLinesAndDropsTheOldestHalfBeforeGrowingPastItsBound) 
   EXPECT_TRUE(first[0].ends_with(" link recusado: target-host"));
   EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
+  ASSERT_TRUE(log.append("duas\nlinhas"));
+  EXPECT_TRUE(linesOf(readFile(path)).back().ends_with(" duas linhas"));
+  EXPECT_FALSE(LauncherLog("").append("x"));
+}
+
+TEST(LauncherLog, DropsTheOldestHalfBeforeGrowingPastItsBound) {
+  const ScratchFolder scratch;
+  const fs::path path = scratch / "state/velquarin/launcher.log";
+  const LauncherLog log(path.string(), 1024);
+  ASSERT_TRUE(log.append("link recusado: target-host"));
   for (int i = 0; i < 200; ++i) {
     ASSERT_TRUE(log.append("evento " + std::to_string(i)));
     ASSERT_LE(fs::file_size(path), 1024U) << i;
@@ -54,10 +66,6 @@ TEST(LauncherLog, AddsTimedLinesAndDropsTheOldestHalfBeforeGrowingPastItsBound) 
   EXPECT_TRUE(lines.back().ends_with(" evento 199"));
   EXPECT_GT(lines.size(), 5U) << "more than the newest few kept";
   for (const std::string& line : lines) EXPECT_EQ(line.substr(10, 1), "T") << "a cut line";
-
-  ASSERT_TRUE(log.append("duas\nlinhas"));
-  EXPECT_TRUE(linesOf(readFile(path)).back().ends_with(" duas linhas"));
-  EXPECT_FALSE(LauncherLog("").append("x"));
 }
 
 TEST(InteractionLock, OnlyOneLauncherAtATimeHoldsIt) {
@@ -120,17 +128,31 @@ class Tarballs : public ::testing::Test {
   fs::path tarball(const std::string& name, const std::vector<TarMember>& members) const {
     return scratch.file(name, tarOf(members));
   }
-  fs::path gzipped(const fs::path& tar) const {
-    const std::string command = "gzip -k -n " + tar.string();
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    return tar.string() + ".gz";
+  // Compressed by gzip itself, as the download is; started without a shell, and with no
+  // environment, so that a GZIP variable's options stay out of it.
+  static fs::path gzipped(const fs::path& file) {
+    std::vector<std::string> words = {"gzip", "-k", "-n", file.string()};
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::array<char*, 1> noEnvironment = {nullptr};
+    pid_t child = 0;
+    EXPECT_EQ(posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), noEnvironment.data()),
+              0);
+    int status = -1;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return file.string() + ".gz";
   }
 
   ScratchFolder scratch;
   ArchiveReader reader;
 };
 
-TEST_F(Tarballs, ListsTheDownloadsEntriesAndExtractsItsProjectorAsAProgram) {
+// The download's layout, plain and gzipped: a folder, a text, the projector and a link to it.
+class Download : public Tarballs {
+ protected:
   const std::string program =
       "\x7f"
       "ELF and the rest of a projector";
@@ -140,18 +162,31 @@ TEST_F(Tarballs, ListsTheDownloadsEntriesAndExtractsItsProjectorAsAProgram) {
                {.name = "readme.txt", .type = '0', .contents = "leia", .linkTarget = {}},
                {.name = "flashplayer", .type = '0', .contents = program, .linkTarget = {}},
                {.name = "link", .type = '2', .contents = {}, .linkTarget = "flashplayer"}});
-  const fs::path gz = gzipped(tar);
-  for (const fs::path& archive : {tar, gz}) {
+  const std::vector<fs::path> archives = {tar, gzipped(tar)};
+};
+
+// The folder, the text, the projector and the link, in their order.
+void expectTheDownloadsEntries(const std::vector<ArchiveEntry>& entries, std::size_t programSize) {
+  ASSERT_EQ(entries.size(), 4U);
+  EXPECT_EQ(entries[0].type, ArchiveEntry::Type::directory);
+  EXPECT_EQ(entries[2].path, "flashplayer");
+  EXPECT_EQ(entries[2].type, ArchiveEntry::Type::regularFile);
+  EXPECT_EQ(entries[2].size, programSize);
+  EXPECT_EQ(entries[3].type, ArchiveEntry::Type::link);
+}
+
+TEST_F(Download, ListsItsEntries) {
+  for (const fs::path& archive : archives) {
     SCOPED_TRACE(archive);
     const ArchiveListing listing = reader.list(archive.string());
     ASSERT_EQ(listing.status, ArchiveListing::Status::listed);
-    ASSERT_EQ(listing.entries.size(), 4U);
-    EXPECT_EQ(listing.entries[0].type, ArchiveEntry::Type::directory);
-    EXPECT_EQ(listing.entries[2].path, "flashplayer");
-    EXPECT_EQ(listing.entries[2].type, ArchiveEntry::Type::regularFile);
-    EXPECT_EQ(listing.entries[2].size, program.size());
-    EXPECT_EQ(listing.entries[3].type, ArchiveEntry::Type::link);
+    expectTheDownloadsEntries(listing.entries, program.size());
+  }
+}
 
+TEST_F(Download, ExtractsItsProjectorAsAProgram) {
+  for (const fs::path& archive : archives) {
+    SCOPED_TRACE(archive);
     const fs::path destination = scratch / "data/velquarin/player/flashplayer";
     ASSERT_TRUE(reader.extract(archive.string(), 2, "flashplayer", destination.string(), 1 << 20));
     EXPECT_EQ(readFile(destination), program);
