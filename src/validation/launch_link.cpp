@@ -201,10 +201,14 @@ DecodedTarget decodedTarget(std::string_view text, const PositionIndex& index, S
           .broken = LinkRule::none};
 }
 
-std::string lowerCased(std::string_view text) {
-  std::string lower(text);
+bool isUpperAscii(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The host's class; a host in lower case already, as most are, is classified without a copy.
+HostClass classifyHostIgnoringCase(std::string_view host) {
+  if (std::none_of(host.begin(), host.end(), isUpperAscii)) return classifyHost(host);
+  std::string lower(host);
   std::transform(lower.begin(), lower.end(), lower.begin(), toLowerAscii);
-  return lower;
+  return classifyHost(lower);
 }
 
 // Whether the authority, up to the first "/", "?" or "#", holds an "@". No host character is one,
@@ -229,12 +233,12 @@ LinkRule brokenTargetRule(std::string_view target, ScanPath path) {
   } else {
     return LinkRule::targetScheme;
   }
-  if (hasUserinfo(target.substr(at))) return LinkRule::targetUserinfo;
-
   // The authority is a plain host and maybe a port: escapes, brackets or any other character end
-  // the host too early, and what follows is then no path of ours.
+  // the host too early, and what follows is then no path of ours. No host character is an "@" or
+  // ends the authority, so user information is looked for only from where the host ends.
   const std::size_t hostStart = at;
   while (at < target.size() && isPlainHostCharacter(target[at])) ++at;
+  if (hasUserinfo(target.substr(at))) return LinkRule::targetUserinfo;
   const std::string_view host = target.substr(hostStart, at - hostStart);
   if (host.empty()) return LinkRule::targetHost;
   std::optional<std::uint32_t> port;
@@ -256,7 +260,7 @@ LinkRule brokenTargetRule(std::string_view target, ScanPath path) {
     return port ? LinkRule::targetPort : LinkRule::targetHost;
   }
 
-  const HostClass hostClass = classifyHost(lowerCased(host));
+  const HostClass hostClass = classifyHostIgnoringCase(host);
   if (secure) {
     if (!hostClass.isServiceHost) return LinkRule::targetHost;
     return !port || *port == kSecurePort ? LinkRule::none : LinkRule::targetPort;
