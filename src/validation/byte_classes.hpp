@@ -77,6 +77,7 @@ constexpr std::array<std::uint8_t, 256> makeClassBits() {
 
 inline constexpr std::array<std::uint8_t, 256> kClassBits = makeClassBits();
 inline constexpr std::uint8_t kNotUriClassBit = 1U << 0U;
+inline constexpr std::uint8_t kHexClassBit = 1U << 1U;
 
 // An 8x8 matrix of bits transposed, row i in byte i: byte k of the result holds bit k of every
 // byte of `rows`, byte i's at bit i (the three swaps of Hacker's Delight, 7-3).

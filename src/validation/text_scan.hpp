@@ -229,6 +229,32 @@ class TextBlocks {
     return index != nullptr ? name##Into(text, index) : name##Into(text, nullptr); \
   }
 
+// A text shorter than a block scanned without an index, as a target's path and query are, a byte
+// at a time.
+inline TextScan scanShortText(std::string_view text) {
+  TextScan scan{.wellFormed = true};
+  unsigned digitsOwed = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
+    const std::uint8_t bits = kClassBits[static_cast<unsigned char>(c)];
+    if (digitsOwed != 0) {
+      if ((bits & kHexClassBit) == 0) return {};
+      --digitsOwed;
+    } else if ((bits & kNotUriClassBit) != 0) {
+      return {};
+    } else if (c == '%') {
+      digitsOwed = 2;
+    } else if (c == '#') {
+      if (scan.firstHash != kNowhere) return {};
+      scan.firstHash = at;
+    } else if (c == '?' && scan.firstQuestion == kNowhere) {
+      scan.firstQuestion = at;
+    }
+  }
+  if (digitsOwed != 0) return {};
+  return scan;
+}
+
 // One block's classes as the given path finds them, for the tests that hold the paths to one
 // another; `path` is one of availableScanPaths().
 BlockClasses classifyBlock(const char* block, ScanPath path);
