@@ -44,13 +44,13 @@ BlockClasses classifyBlock(const char* block, ScanPath path) {
 }
 
 TextScan scanText(std::string_view text, ScanPath path, PositionIndex* index) {
-  // On the paths without a byte lookup a pass over a short text costs less than classifying a
-  // block; on those with one, the block is the faster even with the copy.
-  const bool shortWithoutIndex = index == nullptr && text.size() < kBlockSize;
+  // A pass over a short text costs less than copying it into a block, whose loads then wait for
+  // the copy to land.
+  if (index == nullptr && text.size() < kBlockSize) return scanShortText(text);
   switch (path) {
 #if VELQUARIN_X86_VECTORS
     case ScanPath::kSse2:
-      return shortWithoutIndex ? scanShortText(text) : scanSse2(text, index);
+      return scanSse2(text, index);
     case ScanPath::kSsse3:
       return scanSsse3(text, index);
     case ScanPath::kAvx2:
@@ -61,7 +61,7 @@ TextScan scanText(std::string_view text, ScanPath path, PositionIndex* index) {
       return scanNeon(text, index);
 #endif
     default:
-      return shortWithoutIndex ? scanShortText(text) : scanScalar(text, index);
+      return scanScalar(text, index);
   }
 }
 

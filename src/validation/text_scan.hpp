@@ -232,26 +232,27 @@ class TextBlocks {
 // A text shorter than a block scanned without an index, as a target's path and query are, a byte
 // at a time.
 inline TextScan scanShortText(std::string_view text) {
+  constexpr std::uint8_t kStops =
+      kNotUriClassBit | kPercentClassBit | kHashClassBit | kQuestionClassBit;
   TextScan scan{.wellFormed = true};
-  unsigned digitsOwed = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
-    const char c = text[at];
-    const std::uint8_t bits = kClassBits[static_cast<unsigned char>(c)];
-    if (digitsOwed != 0) {
-      if ((bits & kHexClassBit) == 0) return {};
-      --digitsOwed;
-    } else if ((bits & kNotUriClassBit) != 0) {
-      return {};
-    } else if (c == '%') {
-      digitsOwed = 2;
-    } else if (c == '#') {
+    const std::uint8_t bits = kClassBits[static_cast<unsigned char>(text[at])];
+    if ((bits & kStops) == 0) continue;
+    if ((bits & kNotUriClassBit) != 0) return {};
+    if ((bits & kPercentClassBit) != 0) {
+      if (text.size() - at < 3 ||
+          (kClassBits[static_cast<unsigned char>(text[at + 1])] &
+           kClassBits[static_cast<unsigned char>(text[at + 2])] & kHexClassBit) == 0) {
+        return {};
+      }
+      at += 2;
+    } else if ((bits & kHashClassBit) != 0) {
       if (scan.firstHash != kNowhere) return {};
       scan.firstHash = at;
-    } else if (c == '?' && scan.firstQuestion == kNowhere) {
+    } else if (scan.firstQuestion == kNowhere) {
       scan.firstQuestion = at;
     }
   }
-  if (digitsOwed != 0) return {};
   return scan;
 }
 

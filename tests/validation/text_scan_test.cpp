@@ -69,7 +69,7 @@ bool scansAlike(const std::string& text, What what) {
     ADD_FAILURE() << nameOf(path) << " path: " << what();
     return false;
   }
-  // Without an index some paths read a text shorter than a block a byte at a time.
+  // Without an index a text shorter than a block is read a byte at a time, on every path.
   for (const ScanPath path : availableScanPaths()) {
     if (scanText(text, path, nullptr) == expected) continue;
     ADD_FAILURE() << nameOf(path) << " path without an index: " << what();
