@@ -39,10 +39,17 @@ using Block = PositionIndex::Block;
 
 char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Without a branch for each byte: a byte matches a lower-case letter once bit 5 is set in it only
+// if it is that letter in either case.
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerCase) {
-  return text.size() >= lowerCase.size() &&
-         std::equal(lowerCase.begin(), lowerCase.end(), text.begin(),
-                    [](char a, char b) { return a == toLowerAscii(b); });
+  if (text.size() < lowerCase.size()) return false;
+  unsigned differ = 0;
+  for (std::size_t i = 0; i < lowerCase.size(); ++i) {
+    const auto expected = static_cast<unsigned char>(lowerCase[i]);
+    const unsigned fold = (expected >= 'a' && expected <= 'z') ? 0x20U : 0U;
+    differ |= (static_cast<unsigned char>(text[i]) | fold) ^ expected;
+  }
+  return differ == 0;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
