@@ -70,12 +70,12 @@ bool scansAlike(const std::string& text, What what) {
     return false;
   }
   // Without an index a text shorter than a block is read a byte at a time, on every path.
-  for (const ScanPath path : availableScanPaths()) {
-    if (scanText(text, path, nullptr) == expected) continue;
-    ADD_FAILURE() << nameOf(path) << " path without an index: " << what();
-    return false;
-  }
-  return true;
+  const auto& allPaths = availableScanPaths();
+  const auto differs = std::ranges::find_if(
+      allPaths, [&](ScanPath path) { return scanText(text, path, nullptr) != expected; });
+  if (differs == allPaths.end()) return true;
+  ADD_FAILURE() << nameOf(*differs) << " path without an index: " << what();
+  return false;
 }
 
 // Every byte value as the last byte of texts of every length up to two blocks and a bit, so at
