@@ -71,8 +71,10 @@ bool scansAlike(const std::string& text, What what) {
   }
   // Without an index a text shorter than a block is read a byte at a time, on every path.
   const auto& allPaths = availableScanPaths();
-  const auto differs = std::ranges::find_if(
-      allPaths, [&](ScanPath path) { return scanText(text, path, nullptr) != expected; });
+  // Not std::ranges: libc++ 14 has none of its algorithms.
+  const auto differs = std::find_if(allPaths.begin(), allPaths.end(), [&](ScanPath path) {
+    return scanText(text, path, nullptr) != expected;
+  });
   if (differs == allPaths.end()) return true;
   ADD_FAILURE() << nameOf(*differs) << " path without an index: " << what();
   return false;
