@@ -49,7 +49,8 @@ void decodeEscapesScalar(std::string_view text, const PositionIndex& index, std:
         at = escape + 3;
         escapes &= escapes - 1;
       } else {
-        // Escapes right behind one another, one at a time.
+        // Escapes right behind one another: one at a time, or sixteen at once where
+        // `decodeSixteen` takes them.
         at = escape;
         do {
           if (decodeSixteen != nullptr && to - at >= 48 && startsSixteenEscapes(index, at)) {
