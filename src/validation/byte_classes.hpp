@@ -77,6 +77,11 @@ constexpr std::array<std::uint8_t, 256> makeClassBits() {
 
 inline constexpr std::array<std::uint8_t, 256> kClassBits = makeClassBits();
 inline constexpr std::uint8_t kNotUriClassBit = 1U << 0U;
+inline constexpr std::uint8_t kHexClassBit = 1U << 1U;
+inline constexpr std::uint8_t kPercentClassBit = 1U << 3U;
+inline constexpr std::uint8_t kHashClassBit = 1U << 6U;
+inline constexpr std::uint8_t kQuestionClassBit = 1U << 7U;
+static_assert(kDelimiters[0].c == '%' && kDelimiters[3].c == '#' && kDelimiters[4].c == '?');
 
 // An 8x8 matrix of bits transposed, row i in byte i: byte k of the result holds bit k of every
 // byte of `rows`, byte i's at bit i (the three swaps of Hacker's Delight, 7-3).

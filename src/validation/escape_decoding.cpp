@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "validation/escape_compaction.hpp"
 #include "validation/vector_scans.hpp"
 
 namespace velquarin {
@@ -23,9 +24,13 @@ void copyRun(std::string_view text, std::size_t from, std::size_t to, char* out)
   if (from < to) std::memcpy(out, text.data() + from, to - from);  // the text's last bytes
 }
 
-// Without a byte shuffle: the plain runs copied, the escapes found from the index.
+// Decodes sixteen escapes in a row, 48 bytes, at once.
+using SixteenEscapesDecoder = void (*)(const char* escapes, char* out);
+
+// Without a byte shuffle: the plain runs copied, the escapes found from the index. Where sixteen
+// follow one another, `decodeSixteen`, if there is one, takes them.
 void decodeEscapesScalar(std::string_view text, const PositionIndex& index, std::size_t from,
-                         std::size_t to, char* out) {
+                         std::size_t to, char* out, SixteenEscapesDecoder decodeSixteen) {
   // Each escape is found from the bits of its block alone, so that finding the next one waits for
   // nothing the copies and decodes do.
   std::size_t at = from;
@@ -44,9 +49,16 @@ void decodeEscapesScalar(std::string_view text, const PositionIndex& index, std:
         at = escape + 3;
         escapes &= escapes - 1;
       } else {
-        // Escapes right behind one another, one at a time.
+        // Escapes right behind one another: one at a time, or sixteen at once where
+        // `decodeSixteen` takes them.
         at = escape;
         do {
+          if (decodeSixteen != nullptr && to - at >= 48 && startsSixteenEscapes(index, at)) {
+            decodeSixteen(text.data() + at, out);
+            out += 16;
+            at += 48;
+            continue;
+          }
           *out++ =
               static_cast<char>(hexDigitValue(text[at + 1]) * 16 + hexDigitValue(text[at + 2]));
           at += 3;
@@ -67,6 +79,9 @@ std::string decodeEscapes(std::string_view text, const PositionIndex& index, std
   char* out = decoded.data();
   switch (path) {
 #if VELQUARIN_X86_VECTORS
+    case ScanPath::kSse2:
+      decodeEscapesScalar(text, index, from, to, out, decodeSixteenEscapesSse2);
+      break;
     case ScanPath::kSsse3:
       decodeEscapesSsse3(text, index, from, to, out);
       break;
@@ -80,7 +95,7 @@ std::string decodeEscapes(std::string_view text, const PositionIndex& index, std
       break;
 #endif
     default:
-      decodeEscapesScalar(text, index, from, to, out);
+      decodeEscapesScalar(text, index, from, to, out, nullptr);
   }
   decoded.resize(length);
   return decoded;

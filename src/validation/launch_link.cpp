@@ -39,10 +39,17 @@ using Block = PositionIndex::Block;
 
 char toLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Without a branch for each byte: a byte matches a lower-case letter once bit 5 is set in it only
+// if it is that letter in either case.
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view lowerCase) {
-  return text.size() >= lowerCase.size() &&
-         std::equal(lowerCase.begin(), lowerCase.end(), text.begin(),
-                    [](char a, char b) { return a == toLowerAscii(b); });
+  if (text.size() < lowerCase.size()) return false;
+  unsigned differ = 0;
+  for (std::size_t i = 0; i < lowerCase.size(); ++i) {
+    const auto expected = static_cast<unsigned char>(lowerCase[i]);
+    const unsigned fold = (expected >= 'a' && expected <= 'z') ? 0x20U : 0U;
+    differ |= (static_cast<unsigned char>(text[i]) | fold) ^ expected;
+  }
+  return differ == 0;
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -201,10 +208,14 @@ DecodedTarget decodedTarget(std::string_view text, const PositionIndex& index, S
           .broken = LinkRule::none};
 }
 
-std::string lowerCased(std::string_view text) {
-  std::string lower(text);
+bool isUpperAscii(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The host's class; a host in lower case already, as most are, is classified without a copy.
+HostClass classifyHostIgnoringCase(std::string_view host) {
+  if (std::none_of(host.begin(), host.end(), isUpperAscii)) return classifyHost(host);
+  std::string lower(host);
   std::transform(lower.begin(), lower.end(), lower.begin(), toLowerAscii);
-  return lower;
+  return classifyHost(lower);
 }
 
 // Whether the authority, up to the first "/", "?" or "#", holds an "@". No host character is one,
@@ -229,12 +240,12 @@ LinkRule brokenTargetRule(std::string_view target, ScanPath path) {
   } else {
     return LinkRule::targetScheme;
   }
-  if (hasUserinfo(target.substr(at))) return LinkRule::targetUserinfo;
-
   // The authority is a plain host and maybe a port: escapes, brackets or any other character end
-  // the host too early, and what follows is then no path of ours.
+  // the host too early, and what follows is then no path of ours. No host character is an "@" or
+  // ends the authority, so user information is looked for only from where the host ends.
   const std::size_t hostStart = at;
   while (at < target.size() && isPlainHostCharacter(target[at])) ++at;
+  if (hasUserinfo(target.substr(at))) return LinkRule::targetUserinfo;
   const std::string_view host = target.substr(hostStart, at - hostStart);
   if (host.empty()) return LinkRule::targetHost;
   std::optional<std::uint32_t> port;
@@ -256,7 +267,7 @@ LinkRule brokenTargetRule(std::string_view target, ScanPath path) {
     return port ? LinkRule::targetPort : LinkRule::targetHost;
   }
 
-  const HostClass hostClass = classifyHost(lowerCased(host));
+  const HostClass hostClass = classifyHostIgnoringCase(host);
   if (secure) {
     if (!hostClass.isServiceHost) return LinkRule::targetHost;
     return !port || *port == kSecurePort ? LinkRule::none : LinkRule::targetPort;

@@ -44,6 +44,9 @@ BlockClasses classifyBlock(const char* block, ScanPath path) {
 }
 
 TextScan scanText(std::string_view text, ScanPath path, PositionIndex* index) {
+  // A pass over a short text costs less than copying it into a block, whose loads then wait for
+  // the copy to land.
+  if (index == nullptr && text.size() < kBlockSize) return scanShortText(text);
   switch (path) {
 #if VELQUARIN_X86_VECTORS
     case ScanPath::kSse2:

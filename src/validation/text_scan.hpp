@@ -229,6 +229,33 @@ class TextBlocks {
     return index != nullptr ? name##Into(text, index) : name##Into(text, nullptr); \
   }
 
+// A text shorter than a block scanned without an index, as a target's path and query are, a byte
+// at a time.
+inline TextScan scanShortText(std::string_view text) {
+  constexpr std::uint8_t kStops =
+      kNotUriClassBit | kPercentClassBit | kHashClassBit | kQuestionClassBit;
+  TextScan scan{.wellFormed = true};
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const std::uint8_t bits = kClassBits[static_cast<unsigned char>(text[at])];
+    if ((bits & kStops) == 0) continue;
+    if ((bits & kNotUriClassBit) != 0) return {};
+    if ((bits & kPercentClassBit) != 0) {
+      if (text.size() - at < 3 ||
+          (kClassBits[static_cast<unsigned char>(text[at + 1])] &
+           kClassBits[static_cast<unsigned char>(text[at + 2])] & kHexClassBit) == 0) {
+        return {};
+      }
+      at += 2;
+    } else if ((bits & kHashClassBit) != 0) {
+      if (scan.firstHash != kNowhere) return {};
+      scan.firstHash = at;
+    } else if (scan.firstQuestion == kNowhere) {
+      scan.firstQuestion = at;
+    }
+  }
+  return scan;
+}
+
 // One block's classes as the given path finds them, for the tests that hold the paths to one
 // another; `path` is one of availableScanPaths().
 BlockClasses classifyBlock(const char* block, ScanPath path);

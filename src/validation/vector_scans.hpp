@@ -21,6 +21,8 @@ BlockClasses classifyAvx2(const char* block);
 TextScan scanSse2(std::string_view text, PositionIndex* index);
 TextScan scanSsse3(std::string_view text, PositionIndex* index);
 TextScan scanAvx2(std::string_view text, PositionIndex* index);
+// Sixteen escapes in a row, 48 bytes, into the sixteen bytes they stand for.
+void decodeSixteenEscapesSse2(const char* escapes, char* out);
 void decodeEscapesSsse3(std::string_view text, const PositionIndex& index, std::size_t from,
                         std::size_t to, char* out);
 void decodeEscapesAvx2(std::string_view text, const PositionIndex& index, std::size_t from,

@@ -211,6 +211,26 @@ VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE __m128i loadWord(const std::uint64
 
 }  // namespace
 
+// Without a byte shuffle: each byte's value as a hex digit in the high nibble, joined with the
+// next byte's in the low one, for all 48 bytes; every third of those, at an escape's first digit,
+// is a byte the escapes stand for, and is taken from memory.
+VELQUARIN_TARGET_SSE2 void decodeSixteenEscapesSse2(const char* escapes, char* out) {
+  std::array<std::uint8_t, 48> joined;
+  __m128i next = hexValues(_mm_loadu_si128(reinterpret_cast<const __m128i*>(escapes)));
+  for (std::size_t part = 0; part < 3; ++part) {
+    const __m128i values = next;
+    next = part < 2 ? hexValues(_mm_loadu_si128(
+                          reinterpret_cast<const __m128i*>(escapes + 16 * (part + 1))))
+                    : _mm_setzero_si128();
+    const __m128i high =
+        _mm_and_si128(_mm_slli_epi16(values, 4), _mm_set1_epi8(static_cast<char>(0xF0)));
+    const __m128i low = _mm_or_si128(_mm_srli_si128(values, 1), _mm_slli_si128(next, 15));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(joined.data() + 16 * part),
+                     _mm_or_si128(high, low));
+  }
+  for (std::size_t k = 0; k < 16; ++k) out[k] = static_cast<char>(joined[3 * k + 1]);
+}
+
 VELQUARIN_TARGET_SSSE3 void decodeEscapesSsse3(std::string_view text, const PositionIndex& index,
                                                std::size_t from, std::size_t to, char* out) {
   decodeWindows<false>(text, index, {.at = from, .out = out}, to, kNothingOpen, 0);

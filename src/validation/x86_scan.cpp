@@ -25,11 +25,11 @@ VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE __m128i equalTo(__m128i bytes, cha
   return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c));
 }
 
-// Bytes from `low` to `high`: their distance above `low` is at most high - low.
+// Bytes from `low` to `high`, in two instructions: moved so that `low` becomes the least signed
+// byte, they are those below the least plus the range's width.
 VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE __m128i within(__m128i bytes, char low, char high) {
-  const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8(low));
-  const __m128i past = _mm_subs_epu8(above, _mm_set1_epi8(static_cast<char>(high - low)));
-  return _mm_cmpeq_epi8(past, _mm_setzero_si128());
+  const __m128i moved = _mm_add_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80 - low)));
+  return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(-0x80 + (high - low) + 1)));
 }
 
 VELQUARIN_TARGET_SSE2 VELQUARIN_ALWAYS_INLINE __m128i rareDelimiters(__m128i bytes) {

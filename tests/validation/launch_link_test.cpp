@@ -135,6 +135,7 @@ TEST(LaunchLinkTarget, RejectsWhatTheAllowListDoesNotName) {
       {"https:///" + kService + kPath, "empty authority"},
       {"//" + kService + kPath, "no scheme"},
       {kService + kPath, "no scheme, no authority"},
+      {"https\x1A//" + kService + kPath, "a control byte that is \":\" but for its bit 5"},
       {"", "empty target"},
   };
   for (const auto& c : cases) expectRejected(linkFor(c.target), c.why);
@@ -179,6 +180,7 @@ TEST(LaunchLinkForm, JudgesSchemeHostAndTargetItemsAlone) {
       {"velquarin-local://launch?target=" + target + "#&target=x", true, "fragment is no item"},
       {"velquarin-locals://launch?target=" + target, false, "another scheme"},
       {"velquarin://launch?target=" + target, false, "shorter scheme"},
+      {"velquarin\rlocal://launch?target=" + target, false, "a CR where \"-\" is, but for bit 5"},
       {"https://launch?target=" + target, false, "web scheme"},
       {"velquarin-local://launcher?target=" + target, false, "another host"},
       {"velquarin-local://launch.?target=" + target, false, "host with a trailing dot"},

@@ -69,7 +69,15 @@ bool scansAlike(const std::string& text, What what) {
     ADD_FAILURE() << nameOf(path) << " path: " << what();
     return false;
   }
-  return true;
+  // Without an index a text shorter than a block is read a byte at a time, on every path.
+  const auto& allPaths = availableScanPaths();
+  // Not std::ranges: libc++ 14 has none of its algorithms.
+  const auto differs = std::find_if(allPaths.begin(), allPaths.end(), [&](ScanPath path) {
+    return scanText(text, path, nullptr) != expected;
+  });
+  if (differs == allPaths.end()) return true;
+  ADD_FAILURE() << nameOf(*differs) << " path without an index: " << what();
+  return false;
 }
 
 // Every byte value as the last byte of texts of every length up to two blocks and a bit, so at
