@@ -141,6 +141,20 @@ VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE __m128i lastBytes(std::string_vie
   return _mm_shuffle_epi8(end, _mm_or_si128(from, _mm_cmpgt_epi8(from, _mm_set1_epi8(15))));
 }
 
+// Decodes the runs of escapes that may start at `place`; whether there were any, in which case the
+// next window starts afresh after them.
+VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE bool tookRuns(
+    std::string_view text, const PositionIndex& index, std::uint32_t percentBits, std::size_t to,
+    DecodePlace& place, WindowCarry& carry, std::uint32_t& percentBitsBefore) {
+  if (!mayStartRun(percentBits, percentBitsBefore)) return false;
+  const DecodePlace after = decodeRuns(text, index, place, to);
+  if (after.at == place.at) return false;
+  place = after;
+  carry = kNothingOpen;
+  percentBitsBefore = 0;
+  return true;
+}
+
 // Decodes text[place.at, to) window by window. Each window is read where it stands, so no step
 // waits on how far the one before got. The last window may reach past `to`: what it makes past
 // the decoded end is written over or cut by the caller, as no "%" past `to` reaches back before it.
@@ -155,15 +169,7 @@ VELQUARIN_TARGET_SSSE3 VELQUARIN_ALWAYS_INLINE void decodeWindows(std::string_vi
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + place.at));
     const __m128i percents = _mm_cmpeq_epi8(bytes, percent);
     const auto percentBits = static_cast<std::uint32_t>(_mm_movemask_epi8(percents));
-    if (mayStartRun(percentBits, percentBitsBefore)) {
-      const DecodePlace after = decodeRuns(text, index, place, to);
-      if (after.at != place.at) {
-        place = after;
-        carry = kNothingOpen;
-        percentBitsBefore = 0;
-        continue;
-      }
-    }
+    if (tookRuns(text, index, percentBits, to, place, carry, percentBitsBefore)) continue;
     place.out =
         decodeWindow<kHasPopcnt>(bytes, percents, percentBits, carry, percentBitsBefore, place.out);
     place.at += 16;
@@ -251,15 +257,7 @@ VELQUARIN_TARGET_AVX2 void decodeEscapesAvx2(std::string_view text, const Positi
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text.data() + place.at));
     const __m256i percents = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('%'));
     const auto percentBits = static_cast<std::uint32_t>(_mm256_movemask_epi8(percents));
-    if (mayStartRun(percentBits, percentBitsBefore)) {
-      const DecodePlace after = decodeRuns(text, index, place, to);
-      if (after.at != place.at) {
-        place = after;
-        carry = kNothingOpen;
-        percentBitsBefore = 0;
-        continue;
-      }
-    }
+    if (tookRuns(text, index, percentBits, to, place, carry, percentBitsBefore)) continue;
     const std::uint32_t kept = keptLanes(percentBits, percentBitsBefore, 32);
     const __m256i letters =
         _mm256_and_si256(_mm256_cmpgt_epi8(bytes, _mm256_set1_epi8('9')), _mm256_set1_epi8(9));
