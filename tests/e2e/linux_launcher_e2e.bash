@@ -489,6 +489,13 @@ case_systemd_scope() {
 
 # --- On a display -------------------------------------------------------------------------------
 
+# A projector in the system's own places would be found before the picker is ever shown.
+skip_if_system_linux_projector() {
+  [[ -e /usr/local/bin/flashplayer || -e /usr/bin/flashplayer ]] &&
+    skip "a projector is installed on this machine, so the launcher would never ask"
+  return 0
+}
+
 # A desktop account as the gui_ cases want it: the picker opens in Downloads, as the user's folders
 # file names it, and GTK draws no focus rings, which come and go with keys pressed before a box is
 # captured and would make two drawings of one box differ.
@@ -630,8 +637,7 @@ cannot open shared object file: No such file or directory"
 # saves a download) brings the question; Cancelar stores nothing and says none was found,
 # Permitir adds the owner's execute bit alone, starts it and remembers it.
 case_gui_execute_bit_question() {
-  [[ -e /usr/local/bin/flashplayer || -e /usr/bin/flashplayer ]] &&
-    skip "a projector is installed on this machine, so the launcher would never ask"
+  skip_if_system_linux_projector
   set_up_desktop
   install_launcher "$(mktemp -d)/prefix"
   local downloaded="$HOME/Downloads/flashplayer"
@@ -709,8 +715,7 @@ case_options() {
 # folder on "Extrair e usar", started, and remembered there. A Windows program picked before it is
 # refused with what it is, and nothing is remembered.
 case_gui_tarball_and_windows_program() {
-  [[ -e /usr/local/bin/flashplayer || -e /usr/bin/flashplayer ]] &&
-    skip "a projector is installed on this machine, so the launcher would never ask"
+  skip_if_system_linux_projector
   set_up_desktop
   install_launcher "$(mktemp -d)/prefix"
   local windows="$HOME/Downloads/flashplayer_32_sa.exe"
@@ -753,8 +758,7 @@ flash_player_sa_linux.x86_64.tar.gz." "Escolher outro…" "Cancelar"
 # Two clicks on a link with nothing remembered: one picker. The second launcher, finding the first
 # one's picker up, ends without showing anything.
 case_gui_one_box_at_a_time() {
-  [[ -e /usr/local/bin/flashplayer || -e /usr/bin/flashplayer ]] &&
-    skip "a projector is installed on this machine, so the launcher would never ask"
+  skip_if_system_linux_projector
   set_up_desktop
   install_launcher "$(mktemp -d)/prefix"
   start_installed "$HOME/record.first" -- "$GAME_LINK"
