@@ -1,7 +1,7 @@
-// The launcher's only Objective-C++: each PlatformServices call maps onto one AppKit or Foundation
-// operation. Written for manual retain/release without blocks or subscripting, so the same files
-// build against Apple's frameworks and against GNUstep. The process watch, the dialogs, the
-// application delegate and the delayed work live in files of their own.
+// The PlatformServices on AppKit and Foundation: each call maps onto one of their operations, or
+// onto the process watch, the dialogs or the delayed work beside this file. Like all of the
+// launcher's Objective-C++ (this directory only), written for manual retain/release without blocks
+// or subscripting, so the same files build against Apple's frameworks and against GNUstep.
 
 #if __has_feature(objc_arc)
 #error "appkit_platform.mm is written for manual retain/release: build it without -fobjc-arc"
