@@ -6,13 +6,13 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <utility>
 
 #include "platform/linux/private_folders.hpp"
 #include "platform/posix/file_writes.hpp"
+#include "platform/posix/posix_files.hpp"
 
 namespace velquarin {
 
@@ -27,19 +27,6 @@ std::string timeNow() {
     return "?";
   }
   return text.data();
-}
-
-std::string readAll(int fd, std::size_t size) {
-  std::string text(size, '\0');
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, text.data() + done, size - done, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  text.resize(done);
-  return text;
 }
 
 // The newer half of the log's lines, from the first whole line past its middle.
@@ -73,7 +60,7 @@ bool LauncherLog::append(std::string_view event) const {
     if (size + line.size() > mostBytes_) {
       // Read through a second descriptor: this one is open for appending only.
       const int reader = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-      std::string kept = reader >= 0 ? newerHalf(readAll(reader, size)) : std::string();
+      std::string kept = reader >= 0 ? newerHalf(posix::readAt(reader, 0, size)) : std::string();
       if (reader >= 0) (void)::close(reader);
       if (kept.size() + line.size() > mostBytes_) kept.clear();
       written = ::ftruncate(fd, 0) == 0 && posix::writeAll(fd, kept + line);
