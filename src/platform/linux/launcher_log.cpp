@@ -6,13 +6,14 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <utility>
 
 #include "platform/linux/private_folders.hpp"
+#include "platform/plain/log_shortening.hpp"
 #include "platform/posix/file_writes.hpp"
+#include "platform/posix/posix_files.hpp"
 
 namespace velquarin {
 
@@ -27,27 +28,6 @@ std::string timeNow() {
     return "?";
   }
   return text.data();
-}
-
-std::string readAll(int fd, std::size_t size) {
-  std::string text(size, '\0');
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = ::pread(fd, text.data() + done, size - done, static_cast<off_t>(done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  text.resize(done);
-  return text;
-}
-
-// The newer half of the log's lines, from the first whole line past its middle.
-std::string newerHalf(std::string_view text) {
-  const std::size_t middle = text.size() / 2;
-  const std::size_t lineStart = text.find('\n', middle);
-  return lineStart == std::string_view::npos ? std::string()
-                                             : std::string(text.substr(lineStart + 1));
 }
 
 }  // namespace
@@ -73,10 +53,9 @@ bool LauncherLog::append(std::string_view event) const {
     if (size + line.size() > mostBytes_) {
       // Read through a second descriptor: this one is open for appending only.
       const int reader = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-      std::string kept = reader >= 0 ? newerHalf(readAll(reader, size)) : std::string();
+      const std::string old = reader >= 0 ? posix::readAt(reader, 0, size) : std::string();
       if (reader >= 0) (void)::close(reader);
-      if (kept.size() + line.size() > mostBytes_) kept.clear();
-      written = ::ftruncate(fd, 0) == 0 && posix::writeAll(fd, kept + line);
+      written = ::ftruncate(fd, 0) == 0 && posix::writeAll(fd, shortenedLog(old, line, mostBytes_));
     } else {
       written = posix::writeAll(fd, line);
     }

@@ -64,7 +64,7 @@ std::string outputOf(std::vector<std::string> command) {
 
 // The entry's file, where the XDG rules look for it: the data home first, then the data folders.
 std::optional<std::string> entryText(const std::string& name) {
-  std::vector<std::string> folders = {xdg::baseDirectory("XDG_DATA_HOME", ".local/share")};
+  std::vector<std::string> folders = {xdg::dataHome()};
   const char* dirs = std::getenv("XDG_DATA_DIRS");
   std::string_view list = dirs != nullptr && dirs[0] != '\0' ? dirs : "/usr/local/share:/usr/share";
   while (!list.empty()) {

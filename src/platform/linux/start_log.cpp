@@ -5,10 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
 #include "platform/linux/private_folders.hpp"
+#include "platform/posix/posix_files.hpp"
 
 namespace velquarin {
 
@@ -67,17 +67,7 @@ std::string StartLog::tail(std::size_t most) const {
   if (written < 0) return {};
   const auto size = static_cast<std::size_t>(written);
   const std::size_t start = size > most ? size - most : 0;
-  std::string text(size - start, '\0');
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t got =
-        ::pread(fd_, text.data() + done, text.size() - done, static_cast<off_t>(start + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  text.resize(done);
-  return text;
+  return posix::readAt(fd_, start, size - start);
 }
 
 }  // namespace velquarin

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/linux/xdg_directories.hpp"
+
 namespace velquarin {
 
 namespace {
@@ -95,14 +97,9 @@ std::string escapedForAddress(std::string_view path) {
   return escaped;
 }
 
-std::string runtimeFolder() {
-  const char* folder = std::getenv("XDG_RUNTIME_DIR");
-  return folder != nullptr && folder[0] == '/' ? std::string(folder) : std::string();
-}
-
 // The manager's own socket, else the session bus, which carries it by name; null for neither.
 SdBus* connectToManager(const SdBusLibrary& sd, bool& throughSessionBus) {
-  const std::string runtime = runtimeFolder();
+  const std::string runtime = xdg::runtimeDirectory();
   SdBus* bus = nullptr;
   if (!runtime.empty() && isSocket(runtime + "/systemd/private")) {
     const std::string address = "unix:path=" + escapedForAddress(runtime + "/systemd/private");
@@ -124,7 +121,7 @@ SdBus* connectToManager(const SdBusLibrary& sd, bool& throughSessionBus) {
 }
 
 bool mayHaveManager() {
-  const std::string runtime = runtimeFolder();
+  const std::string runtime = xdg::runtimeDirectory();
   const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   return (session != nullptr && session[0] != '\0') ||
          (!runtime.empty() &&

@@ -44,6 +44,20 @@ std::optional<std::string> readFileStart(const std::string& path, std::size_t mo
   return start;
 }
 
+std::string readAt(int fd, std::size_t offset, std::size_t size) {
+  std::string text(size, '\0');
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got =
+        ::pread(fd, text.data() + done, size - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  text.resize(done);
+  return text;
+}
+
 bool makeExecutableForOwner(const std::string& path) {
   // Through one descriptor, so that the file checked is the file changed. O_NONBLOCK keeps a FIFO
   // put in its place from holding the open.

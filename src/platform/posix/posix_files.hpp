@@ -15,6 +15,9 @@ FileKind fileKindAtPath(const std::string& path);
 // no regular file or cannot be read.
 std::optional<std::string> readFileStart(const std::string& path, std::size_t most);
 
+// Up to `size` bytes from `offset` on, fewer where the file ends first or a read fails.
+std::string readAt(int fd, std::size_t offset, std::size_t size);
+
 // Adds the owner's execute bit to a regular file, symbolic links followed; nothing else changes.
 bool makeExecutableForOwner(const std::string& path);
 

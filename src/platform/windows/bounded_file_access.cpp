@@ -7,6 +7,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/windows/wait_limit.hpp"
+
 namespace velquarin::windows {
 
 namespace {
@@ -39,11 +41,6 @@ DWORD WINAPI answer(void* parameter) {
   question.onLocalDisk = filePlace(question.path) == FilePlace::localDisk;
   question.ask();
   return 0;
-}
-
-DWORD milliseconds(std::chrono::milliseconds limit) {
-  constexpr auto kLongest = std::chrono::milliseconds(INFINITE - 1);
-  return static_cast<DWORD>(std::clamp(limit, std::chrono::milliseconds(0), kLongest).count());
 }
 
 }  // namespace
@@ -80,7 +77,7 @@ bool askWithin(const std::wstring& path, std::function<void()> question,
     shared->ask();
     return true;
   }
-  DWORD waited = WaitForSingleObject(thread, milliseconds(limit));
+  DWORD waited = WaitForSingleObject(thread, waitMilliseconds(limit));
   if (waited == WAIT_TIMEOUT && shared->onLocalDisk) waited = WaitForSingleObject(thread, INFINITE);
   if (waited != WAIT_OBJECT_0) {
     // Ends a wait for the network where Windows can; otherwise the thread ends with the process.

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/plain/log_shortening.hpp"
+
 namespace velquarin::windows {
 
 namespace {
@@ -37,12 +39,6 @@ std::optional<std::string> readFromStart(HANDLE file, std::size_t size) {
   }
   text.resize(done);
   return text;
-}
-
-// The lines from the first whole one past the middle on: the newer half.
-std::string_view linesAfterMiddle(std::string_view text) {
-  const std::size_t lineEnd = text.find('\n', text.size() / 2);
-  return lineEnd == std::string_view::npos ? std::string_view() : text.substr(lineEnd + 1);
 }
 
 // The folder holding the file; made when missing (its parent, the user's local application data,
@@ -91,10 +87,8 @@ bool appendLocked(HANDLE file, const std::string& line, std::size_t mostBytes) {
     return SetFilePointerEx(file, none, nullptr, FILE_END) != 0 && writeAll(file, line);
   }
   const std::optional<std::string> old = readFromStart(file, bytes);
-  std::string kept(old ? linesAfterMiddle(*old) : std::string_view());
-  if (kept.size() + line.size() > mostBytes) kept.clear();
   return SetFilePointerEx(file, none, nullptr, FILE_BEGIN) != 0 && SetEndOfFile(file) != 0 &&
-         writeAll(file, kept + line);
+         writeAll(file, shortenedLog(old.value_or(std::string()), line, mostBytes));
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <optional>
 
 #include "platform/windows/command_line.hpp"
 #include "platform/windows/system_message.hpp"
+#include "platform/windows/wait_limit.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace velquarin::windows {
@@ -33,12 +33,6 @@ ProcessRun launchFailure(DWORD error, const std::string& program) {
   run.launchError = systemMessage(error, lastPathComponent(program));
   run.startProblem = startProblemOf(error);
   return run;
-}
-
-DWORD waitMilliseconds(std::chrono::milliseconds limit) {
-  // INFINITE is a value of its own; anything up to just below it is a real limit.
-  constexpr auto kLongest = std::chrono::milliseconds(INFINITE - 1);
-  return static_cast<DWORD>(std::clamp(limit, std::chrono::milliseconds(0), kLongest).count());
 }
 
 }  // namespace

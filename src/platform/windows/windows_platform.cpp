@@ -32,10 +32,14 @@ constexpr const wchar_t* kLauncherLogRelative = L"\\Velquarin\\launcher.log";
 // The status of a launcher that had something to show while another launcher showed something.
 constexpr int kShownNothing = 1;
 
+// The settings' key as the registry editor shows it.
+std::string settingsPlace() {
+  return "HKEY_CURRENT_USER\\" + windows::toUtf8Replacing(windows::kSettingsKey);
+}
+
 SettingsWrite settingsResult(bool done) {
   if (done) return {};
-  return {.result = SettingsWrite::Result::failed,
-          .place = "HKEY_CURRENT_USER\\" + windows::toUtf8Replacing(windows::kSettingsKey)};
+  return {.result = SettingsWrite::Result::failed, .place = settingsPlace()};
 }
 
 class WindowsPlatform final : public PlatformServices {
@@ -127,7 +131,7 @@ class WindowsPlatform final : public PlatformServices {
   }
   PlatformStatus platformStatus() override {
     PlatformStatus status;
-    status.settingsPlace = "HKEY_CURRENT_USER\\" + windows::toUtf8Replacing(windows::kSettingsKey);
+    status.settingsPlace = settingsPlace();
     status.launcherLogPlace = windows::toUtf8Replacing(launcherLogPath());
     const windows::LinkHandlerFacts handler =
         windows::findLinkHandler(ui_, kLinkScheme, windows::executablePath());
