@@ -44,13 +44,6 @@ bool isStartableFile(PlatformServices& platform, const std::string& path) {
   return checkFile(platform, *start).kind == LinuxProgramCheck::Kind::program;
 }
 
-PickExamination refusal(std::string whatItIs, std::string whatToDo) {
-  return {.outcome = PickExamination::Outcome::refused,
-          .path = {},
-          .whatItIs = std::move(whatItIs),
-          .whatToDo = std::move(whatToDo)};
-}
-
 PickExamination describeRefusal(const LinuxProgramCheck& check) {
   using Kind = LinuxProgramCheck::Kind;
   switch (check.kind) {
@@ -58,35 +51,35 @@ PickExamination describeRefusal(const LinuxProgramCheck& check) {
     case Kind::tarArchive:
       break;
     case Kind::windowsProgram:
-      return refusal("Este é um programa para Windows.",
-                     "No Linux, escolha o Flash Player Projector para Linux: o arquivo "
-                     "flashplayer, que vem em flash_player_sa_linux.x86_64.tar.gz.");
+      return refusedPick("Este é um programa para Windows.",
+                         "No Linux, escolha o Flash Player Projector para Linux: o arquivo "
+                         "flashplayer, que vem em flash_player_sa_linux.x86_64.tar.gz.");
     case Kind::otherMachine:
-      return refusal(check.fileMachine.empty()
-                         ? "Este programa foi feito para outro tipo de processador."
-                         : "Este programa foi feito para outro tipo de processador (" +
-                               check.fileMachine + ").",
-                     check.ownMachine.empty()
-                         ? "Escolha o Flash Player Projector feito para este computador."
-                         : "Escolha o Flash Player Projector feito para este computador (" +
-                               check.ownMachine + ").");
+      return refusedPick(check.fileMachine.empty()
+                             ? "Este programa foi feito para outro tipo de processador."
+                             : "Este programa foi feito para outro tipo de processador (" +
+                                   check.fileMachine + ").",
+                         check.ownMachine.empty()
+                             ? "Escolha o Flash Player Projector feito para este computador."
+                             : "Escolha o Flash Player Projector feito para este computador (" +
+                                   check.ownMachine + ").");
     case Kind::needs32BitSupport:
-      return refusal(
+      return refusedPick(
           "Este é um programa de 32 bits, e este sistema não tem o suporte a programas "
           "de 32 bits instalado.",
           "Escolha o Flash Player Projector de 64 bits, ou instale o suporte a "
           "programas de 32 bits do sistema.");
     case Kind::flashMovie:
-      return refusal("Este é o arquivo do jogo, não o Flash Player.",
-                     "Escolha o programa Flash Player Projector, que abre o jogo.");
+      return refusedPick("Este é o arquivo do jogo, não o Flash Player.",
+                         "Escolha o programa Flash Player Projector, que abre o jogo.");
     case Kind::otherArchive:
-      return refusal("Este arquivo está compactado.",
-                     "Extraia-o e escolha o Flash Player de dentro.");
+      return refusedPick("Este arquivo está compactado.",
+                         "Extraia-o e escolha o Flash Player de dentro.");
     case Kind::notAProgram:
       break;
   }
-  return refusal("Este arquivo não é um programa.",
-                 "Escolha o Flash Player Projector: o arquivo flashplayer.");
+  return refusedPick("Este arquivo não é um programa.",
+                     "Escolha o Flash Player Projector: o arquivo flashplayer.");
 }
 
 std::string archiveAdvice(ArchiveProjector::Finding finding) {
@@ -149,16 +142,10 @@ bool userWantsExtraction(PlatformServices& platform, const std::string& folder) 
 PickExamination acceptProgram(PlatformServices& platform, const std::string& path) {
   switch (platform.fileKindAtPath(path)) {
     case FileKind::executableFile:
-      return {.outcome = PickExamination::Outcome::usable,
-              .path = path,
-              .whatItIs = {},
-              .whatToDo = {}};
+      return usablePick(path);
     case FileKind::regularFile:
       if (userLetsItRun(platform, path)) {
-        return {.outcome = PickExamination::Outcome::usable,
-                .path = path,
-                .whatItIs = {},
-                .whatToDo = {}};
+        return usablePick(path);
       }
       break;
     case FileKind::missing:
@@ -172,8 +159,8 @@ PickExamination acceptProgram(PlatformServices& platform, const std::string& pat
 PickExamination examineFile(PlatformServices& platform, const std::string& path) {
   const std::optional<std::string> start = platform.readFileStart(path, kStartBytes);
   if (!start) {
-    return refusal("Este arquivo não pôde ser lido.",
-                   "Verifique se ele ainda existe e se você pode abri-lo, ou escolha outro.");
+    return refusedPick("Este arquivo não pôde ser lido.",
+                       "Verifique se ele ainda existe e se você pode abri-lo, ou escolha outro.");
   }
   const LinuxProgramCheck check = checkFile(platform, *start);
   if (check.kind != LinuxProgramCheck::Kind::program) return describeRefusal(check);
@@ -186,7 +173,7 @@ PickExamination examineArchive(PlatformServices& platform, const std::string& pa
   const ArchiveListing listing = platform.listArchive(path);
   const ArchiveProjector found = findProjectorInArchive(listing, kProjectorName);
   if (found.finding != ArchiveProjector::Finding::found) {
-    return refusal("Este arquivo está compactado.", archiveAdvice(found.finding));
+    return refusedPick("Este arquivo está compactado.", archiveAdvice(found.finding));
   }
   const UserPlace& place = kUserPlaces.front();
   const std::string dataFolder = platform.userFolderPath(place.folder);
@@ -197,10 +184,11 @@ PickExamination examineArchive(PlatformServices& platform, const std::string& pa
   if (destination.empty() ||
       !platform.extractArchiveEntry(path, found.index, std::string(found.path), destination,
                                     kMostArchiveBytes)) {
-    return refusal("O Flash Player não pôde ser extraído.",
-                   "Verifique se há espaço livre em " +
-                       (folderForUser.empty() ? std::string("sua pasta pessoal") : folderForUser) +
-                       ", ou extraia o arquivo e escolha o flashplayer de dentro.");
+    return refusedPick(
+        "O Flash Player não pôde ser extraído.",
+        "Verifique se há espaço livre em " +
+            (folderForUser.empty() ? std::string("sua pasta pessoal") : folderForUser) +
+            ", ou extraia o arquivo e escolha o flashplayer de dentro.");
   }
   // What was inside is judged like any pick; it may be a program for another machine.
   return examineFile(platform, destination);

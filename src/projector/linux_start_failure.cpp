@@ -201,17 +201,10 @@ std::optional<std::string> installCommand(std::string_view soname, LinuxDistribu
 std::optional<std::string> describeLinuxFailedStart(const ProcessRun& run, std::string_view name,
                                                     LinuxDistribution distribution) {
   const std::string program(name);
-  switch (run.end) {
-    case ProcessRun::End::stillRunning:
-      return std::nullopt;
-    case ProcessRun::End::launchFailed:
-      return describeStartProblem(run.startProblem, name).value_or(run.launchError);
-    case ProcessRun::End::exited:
-      if (run.status == 0) return std::nullopt;
-      break;
-    case ProcessRun::End::signalled:
-      break;
+  if (run.end == ProcessRun::End::launchFailed) {
+    return describeStartProblem(run.startProblem, name).value_or(run.launchError);
   }
+  if (!didStartFail(run)) return std::nullopt;
   if (const std::optional<MissingLibrary> missing = findMissingLibrary(run.standardError)) {
     if (const std::optional<std::string> command = installCommand(missing->soname, distribution)) {
       return withLog("Falta a biblioteca " + missing->soname +

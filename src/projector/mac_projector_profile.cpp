@@ -26,8 +26,7 @@ bool exists(PlatformServices& platform, const std::string& path) {
 PickExamination examineBundle(PlatformServices& platform, const ProjectorProfile& /*profile*/,
                               const std::string& path) {
   if (hasPathExtension(path, "app") && platform.fileExistsAtPath(path)) {
-    return {
-        .outcome = PickExamination::Outcome::usable, .path = path, .whatItIs = {}, .whatToDo = {}};
+    return usablePick(path);
   }
   return {};
 }

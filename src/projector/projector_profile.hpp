@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/platform_services.hpp"
 #include "projector/path_components.hpp"
@@ -28,6 +29,20 @@ struct PickExamination {
   std::string whatItIs;  // a refusal's box: its message
   std::string whatToDo;  // and its informative text
 };
+
+inline PickExamination usablePick(std::string path) {
+  return {.outcome = PickExamination::Outcome::usable,
+          .path = std::move(path),
+          .whatItIs = {},
+          .whatToDo = {}};
+}
+
+inline PickExamination refusedPick(std::string whatItIs, std::string whatToDo) {
+  return {.outcome = PickExamination::Outcome::refused,
+          .path = {},
+          .whatItIs = std::move(whatItIs),
+          .whatToDo = std::move(whatToDo)};
+}
 
 // What differs between the platforms the launcher ships for: where a projector is looked for,
 // what the picker offers and accepts, and how a projector is started. Chosen when building.

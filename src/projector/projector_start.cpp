@@ -60,29 +60,24 @@ void startProjector(PlatformServices& platform, const ProjectorProfile& profile,
                     const std::optional<LocatedProjector>& located, const std::string& target) {
   std::optional<LocatedProjector> current = located;
   for (;;) {
-    if (!current) {
-      if (!userPicksAfterNotFound(platform, profile)) break;
-      ProjectorPick pick = pickProjector(platform, profile);
-      if (pick.outcome == ProjectorPick::Outcome::cancelled) break;
-      if (pick.outcome == ProjectorPick::Outcome::picked) {
-        current = LocatedProjector{.path = std::move(pick.path), .picked = true};
+    if (current) {
+      const std::optional<std::string> failure = profile.start(platform, current->path, target);
+      if (!failure) {
+        if (current->picked && profile.remembersPickAfterStart) {
+          rememberStartedPick(platform, current->path);
+        }
+        break;
       }
-      continue;
-    }
-    const std::optional<std::string> failure = profile.start(platform, current->path, target);
-    if (!failure) {
-      if (current->picked && profile.remembersPickAfterStart) {
-        rememberStartedPick(platform, current->path);
+      if (!profile.offersAnotherPick) {
+        platform.runAlert(kCannotOpen, *failure);
+        break;
       }
+      // A remembered projector that no longer runs would fail the same way on every link, so the
+      // box is also the way out of it: another pick starts on the same target.
+      if (!userWantsAnotherPick(platform, *failure)) break;
+    } else if (!userPicksAfterNotFound(platform, profile)) {
       break;
     }
-    if (!profile.offersAnotherPick) {
-      platform.runAlert(kCannotOpen, *failure);
-      break;
-    }
-    // A remembered projector that no longer runs would fail the same way on every link, so the
-    // box is also the way out of it: another pick starts on the same target.
-    if (!userWantsAnotherPick(platform, *failure)) break;
     ProjectorPick pick = pickProjector(platform, profile);
     if (pick.outcome == ProjectorPick::Outcome::cancelled) break;
     current.reset();

@@ -35,44 +35,34 @@ bool isStartableProgram(PlatformServices& platform, const std::string& path) {
   return checkFile(platform, path) == WindowsProgramCheck::program;
 }
 
-PickExamination refusal(std::string whatItIs, std::string whatToDo) {
-  return {.outcome = PickExamination::Outcome::refused,
-          .path = {},
-          .whatItIs = std::move(whatItIs),
-          .whatToDo = std::move(whatToDo)};
-}
-
 PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& /*profile*/,
                             const std::string& path) {
   switch (checkFile(platform, path)) {
     case WindowsProgramCheck::program:
-      return {.outcome = PickExamination::Outcome::usable,
-              .path = path,
-              .whatItIs = {},
-              .whatToDo = {}};
+      return usablePick(path);
     case WindowsProgramCheck::refusedName:
-      return refusal("Este tipo de arquivo não pode ser usado como Flash Player.",
-                     "Escolha o programa do Flash Player Projector, um arquivo .exe como "
-                     "flashplayer_32_sa.exe.");
+      return refusedPick("Este tipo de arquivo não pode ser usado como Flash Player.",
+                         "Escolha o programa do Flash Player Projector, um arquivo .exe como "
+                         "flashplayer_32_sa.exe.");
     case WindowsProgramCheck::shortcut:
-      return refusal("Este arquivo é um atalho, não o programa.",
-                     "Escolha o próprio programa do Flash Player Projector, como "
-                     "flashplayer_32_sa.exe.");
+      return refusedPick("Este arquivo é um atalho, não o programa.",
+                         "Escolha o próprio programa do Flash Player Projector, como "
+                         "flashplayer_32_sa.exe.");
     case WindowsProgramCheck::otherMachine:
-      return refusal("Este programa foi feito para outro tipo de processador.",
-                     "Escolha o Flash Player Projector para Windows.");
+      return refusedPick("Este programa foi feito para outro tipo de processador.",
+                         "Escolha o Flash Player Projector para Windows.");
     case WindowsProgramCheck::archive:
-      return refusal("Este arquivo está compactado.",
-                     "Extraia-o e escolha o Flash Player de dentro.");
+      return refusedPick("Este arquivo está compactado.",
+                         "Extraia-o e escolha o Flash Player de dentro.");
     case WindowsProgramCheck::flashMovie:
-      return refusal("Este é o arquivo do jogo, não o Flash Player.",
-                     "Escolha o programa Flash Player Projector, que abre o jogo.");
+      return refusedPick("Este é o arquivo do jogo, não o Flash Player.",
+                         "Escolha o programa Flash Player Projector, que abre o jogo.");
     case WindowsProgramCheck::otherSubsystem:
     case WindowsProgramCheck::notAProgram:
       break;
   }
-  return refusal("Este arquivo não é um programa.",
-                 "Escolha o Flash Player Projector, como flashplayer_32_sa.exe.");
+  return refusedPick("Este arquivo não é um programa.",
+                     "Escolha o Flash Player Projector, como flashplayer_32_sa.exe.");
 }
 
 std::optional<std::string> startDirectly(PlatformServices& platform, const std::string& projector,

@@ -21,6 +21,7 @@ namespace {
 
 using ::velquarin::testing::addFile;
 using ::velquarin::testing::elfStart;
+using ::velquarin::testing::ended;
 using ::velquarin::testing::kMachineAarch64;
 using ::velquarin::testing::locatedPath;
 using ::velquarin::testing::peStart;
@@ -423,14 +424,6 @@ TEST_F(LinuxProfile, DecliningTheExtractionExtractsNothing) {
 // --- Starting, and what a pick leaves behind
 // ------------------------------------------------------
 
-ProcessRun runEnding(ProcessRun::End end, std::uint32_t status = 0, std::string log = "") {
-  ProcessRun run;
-  run.end = end;
-  run.status = status;
-  run.standardError = std::move(log);
-  return run;
-}
-
 TEST_F(LinuxProfile, StartsTheProjectorItselfWithTheTargetAsItsOnlyArgument) {
   const std::string targets[] = {
       kTarget,
@@ -440,7 +433,7 @@ TEST_F(LinuxProfile, StartsTheProjectorItselfWithTheTargetAsItsOnlyArgument) {
   for (const std::string& target : targets) {
     RecordingPlatform fresh;
     fresh.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) {
-      return runEnding(ProcessRun::End::stillRunning);
+      return ended(ProcessRun::End::stillRunning);
     };
     startProjector(fresh, kLinuxProjectorProfile, LocatedProjector{kBesideLauncher, false}, target);
 
@@ -456,10 +449,10 @@ TEST_F(LinuxProfile, StartsTheProjectorItselfWithTheTargetAsItsOnlyArgument) {
 TEST_F(LinuxProfile, AMissingLibraryIsNamedWithThePackageOfThisDistribution) {
   platform.fileStarts["/etc/os-release"] = "ID=ubuntu\nID_LIKE=debian\nVERSION_ID=\"24.04\"\n";
   platform.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) {
-    ProcessRun run = runEnding(ProcessRun::End::exited, 127,
-                               "flashplayer: error while loading shared libraries: "
-                               "libgtk-x11-2.0.so.0: cannot open shared object file: No such "
-                               "file or directory\n");
+    ProcessRun run = ended(ProcessRun::End::exited, 127,
+                           "flashplayer: error while loading shared libraries: "
+                           "libgtk-x11-2.0.so.0: cannot open shared object file: No such "
+                           "file or directory\n");
     run.outputLog = "~/.local/state/velquarin/projector.log";
     return run;
   };
@@ -486,8 +479,7 @@ void startAPick(RecordingPlatform& platform, bool survives) {
   platform.onOpenPanel = [](const OpenPanelRequest&) { return OpenPanelResponse{1, {kPicked}}; };
   platform.onAlertWithButtons = [](const AlertRequest& box) { return box.cancelButton; };
   platform.onRunProcess = [survives](const RecordingPlatform::ProcessRunCall&) {
-    return survives ? runEnding(ProcessRun::End::stillRunning)
-                    : runEnding(ProcessRun::End::exited, 1);
+    return survives ? ended(ProcessRun::End::stillRunning) : ended(ProcessRun::End::exited, 1);
   };
 
   startProjector(platform, kLinuxProjectorProfile,
@@ -518,7 +510,7 @@ TEST_F(LinuxProfile, AChoiceThatCannotBeKeptIsSaidOnceTheGameHasStarted) {
   addFile(platform, kPicked, x86_64Program());
   platform.onOpenPanel = [](const OpenPanelRequest&) { return OpenPanelResponse{1, {kPicked}}; };
   platform.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) {
-    return runEnding(ProcessRun::End::stillRunning);
+    return ended(ProcessRun::End::stillRunning);
   };
   platform.settingsFailure = SettingsWrite{.result = SettingsWrite::Result::folderNotWritable,
                                            .place = "~/.config/velquarin"};
@@ -559,7 +551,7 @@ TEST_F(LinuxProfile, NotFoundNamesTheBundledPlaceAndOffersThePicker) {
     return ++panels == 1 ? OpenPanelResponse{} : OpenPanelResponse{1, {good}};
   };
   platform.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) {
-    return runEnding(ProcessRun::End::stillRunning);
+    return ended(ProcessRun::End::stillRunning);
   };
 
   startProjector(platform, kLinuxProjectorProfile,

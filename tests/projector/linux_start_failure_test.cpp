@@ -6,9 +6,12 @@
 
 #include <string>
 
+#include "recording_platform.hpp"
+
 namespace velquarin {
 namespace {
 
+using ::velquarin::testing::ended;
 using Distribution = LinuxDistribution;
 
 TEST(LinuxStartFailure, TellsTheDistributionFromOsRelease) {
@@ -97,14 +100,6 @@ TEST(LinuxStartFailure, FindsTheLibraryTheLoaderOrADlopenMisses) {
     const std::optional<MissingLibrary> found = findMissingLibrary(c.text);
     EXPECT_EQ(found ? std::optional<std::string>(found->soname) : std::nullopt, c.soname) << c.text;
   }
-}
-
-ProcessRun ended(ProcessRun::End end, std::uint32_t status, std::string log) {
-  ProcessRun run;
-  run.end = end;
-  run.status = status;
-  run.standardError = std::move(log);
-  return run;
 }
 
 TEST(LinuxStartFailure, SaysWhatWentWrongInItsOwnWords) {

@@ -15,6 +15,7 @@
 namespace velquarin {
 namespace {
 
+using ::velquarin::testing::ended;
 using ::velquarin::testing::RecordingPlatform;
 
 const std::string kOpenToolPath = VELQUARIN_EXPECTED_OPEN_TOOL;
@@ -24,14 +25,6 @@ const std::string kTarget = "https://sorvanta.com.br/spacemap/preloader.swf";
 constexpr auto kExited = ProcessRun::End::exited;
 constexpr auto kSignalled = ProcessRun::End::signalled;
 constexpr auto kStillRunning = ProcessRun::End::stillRunning;
-
-ProcessRun ended(ProcessRun::End end, std::uint32_t status, std::string standardError) {
-  ProcessRun run;
-  run.end = end;
-  run.status = status;
-  run.standardError = std::move(standardError);
-  return run;
-}
 
 TEST(ProjectorStart, RunsTheOpenToolWithFourUntouchedArgumentsForTenSecondsThenEnds) {
   const std::string targets[] = {

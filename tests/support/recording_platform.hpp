@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform_services.hpp"
@@ -120,5 +121,15 @@ class RecordingPlatform : public PlatformServices {
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& args,
                         std::chrono::milliseconds limit) override;
 };
+
+// What runProcess reports for a program that ended so, or still runs, having written this.
+inline ProcessRun ended(ProcessRun::End end, std::uint32_t status = 0,
+                        std::string standardError = "") {
+  ProcessRun run;
+  run.end = end;
+  run.status = status;
+  run.standardError = std::move(standardError);
+  return run;
+}
 
 }  // namespace velquarin::testing
