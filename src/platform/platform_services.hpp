@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/mac_system.hpp"
+
 namespace velquarin {
 
 // The events the platform hands to the application's delegate.
@@ -207,6 +209,8 @@ class PlatformServices {
   // (0x014c i386, 0x8664 AMD64, 0xaa64 ARM64): the system's own and those it emulates. None on a
   // system that runs no Windows programs, which is every platform but Windows.
   virtual std::vector<std::uint16_t> windowsProgramMachines() { return {}; }
+  // What only a Mac answers; none on every other platform. Owned by the platform.
+  virtual MacSystem* macSystem() { return nullptr; }
 
   // The entries of an archive; a reader may be loaded only now.
   virtual ArchiveListing listArchive(const std::string& path) = 0;

@@ -61,8 +61,12 @@ void startProjector(PlatformServices& platform, const ProjectorProfile& profile,
   std::optional<LocatedProjector> current = located;
   for (;;) {
     if (current) {
+      const StartAnswer answer = profile.askBeforeStart != nullptr
+                                     ? profile.askBeforeStart(platform, current->path)
+                                     : StartAnswer::start;
+      if (answer == StartAnswer::stop) break;
       const std::optional<std::string> failure = profile.start(platform, current->path, target);
-      if (!failure) {
+      if (!failure || answer == StartAnswer::startLeavingTheRestToTheSystem) {
         if (current->picked && profile.remembersPickAfterStart) {
           rememberStartedPick(platform, current->path);
         }

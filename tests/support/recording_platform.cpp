@@ -203,4 +203,67 @@ ProcessRun RecordingPlatform::runProcess(const std::string& launchPath,
   return exited;
 }
 
+MacSystem* RecordingPlatform::macSystem() { return offersMacSystem ? &mac : nullptr; }
+
+MacProcessor RecordingMacSystem::processor() {
+  calls_.emplace_back("macProcessor");
+  return processorKind;
+}
+
+bool RecordingMacSystem::hasRosetta() {
+  calls_.emplace_back("hasRosetta");
+  return rosetta;
+}
+
+MacVersion RecordingMacSystem::version() {
+  calls_.emplace_back("macVersion");
+  return macVersion;
+}
+
+std::string RecordingMacSystem::ownBundleIdentifier() {
+  calls_.emplace_back("ownBundleIdentifier");
+  return ownIdentifier;
+}
+
+std::optional<BundleInfo> RecordingMacSystem::bundleInfo(const std::string& bundle) {
+  calls_.push_back("bundleInfo " + bundle);
+  const auto found = bundles.find(bundle);
+  if (found == bundles.end()) return std::nullopt;
+  return found->second;
+}
+
+bool RecordingMacSystem::isQuarantined(const std::string& path) {
+  calls_.push_back("isQuarantined " + path);
+  return quarantined.contains(path);
+}
+
+GatekeeperVerdict RecordingMacSystem::assessExecution(const std::string& bundle) {
+  calls_.push_back("assessExecution " + bundle);
+  const auto found = verdicts.find(bundle);
+  return found == verdicts.end() ? GatekeeperVerdict::accepted : found->second;
+}
+
+VolumeKind RecordingMacSystem::volumeKind(const std::string& path) {
+  calls_.push_back("volumeKind " + path);
+  std::size_t longest = 0;
+  VolumeKind kind = VolumeKind::writable;
+  for (const auto& [prefix, volume] : volumes) {
+    if (path.starts_with(prefix) && prefix.size() >= longest) {
+      longest = prefix.size();
+      kind = volume;
+    }
+  }
+  return kind;
+}
+
+bool RecordingMacSystem::copyBundle(const std::string& bundle, const std::string& destination) {
+  calls_.push_back("copyBundle " + bundle + " " + destination);
+  if (failingCopies.contains(destination)) return false;
+  copies.emplace_back(bundle, destination);
+  if (onCopy) onCopy(bundle, destination);
+  return true;
+}
+
+void RecordingMacSystem::openSecuritySettings() { calls_.emplace_back("openSecuritySettings"); }
+
 }  // namespace velquarin::testing
