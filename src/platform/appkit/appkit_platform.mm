@@ -174,6 +174,11 @@ class AppKitPlatform final : public PlatformServices {
 
   std::string userFolderPath(UserFolder folder) override {
     if (folder != UserFolder::home) return {};
+#ifdef GNUSTEP
+    // GNUstep takes the home folder from the user database and ignores $HOME, so nothing could
+    // keep a test run's log out of the real one.
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+#endif
     @autoreleasepool {
       return toStdString(NSHomeDirectory());
     }
