@@ -66,7 +66,8 @@ std::string linkRuleDescription(LinkRule rule) {
     case LinkRule::linkCharacters:
       return "o link tem um caractere ou um escape (%XX) que a RFC 3986 não permite";
     case LinkRule::itemName:
-      return "o nome de um item da consulta não é ASCII imprimível depois de decodificado";
+      return "o nome de um item da consulta não é ASCII imprimível depois de decodificado, ou o "
+             "PHP o lê como target (+target, target[])";
     case LinkRule::itemValue:
       return "o valor de um item da consulta não é texto UTF-8 depois de decodificado";
     case LinkRule::targetMissing:
