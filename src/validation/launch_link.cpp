@@ -9,6 +9,7 @@
 #include "validation/escape_decoding.hpp"
 #include "validation/host_classification.hpp"
 #include "validation/launch_link_on_path.hpp"
+#include "validation/local_targets.hpp"
 #include "validation/percent_decoding.hpp"
 #include "validation/text_scan.hpp"
 
@@ -283,7 +284,8 @@ LinkRule brokenTargetRule(std::string_view target, ScanPath path) {
     if (!hostClass.isServiceHost) return LinkRule::targetHost;
     return !port || *port == kSecurePort ? LinkRule::none : LinkRule::targetPort;
   }
-  return hostClass.isPrivateNetwork ? LinkRule::none : LinkRule::targetHost;
+  if (!hostClass.isPrivateNetwork) return LinkRule::targetHost;
+  return kAcceptsLocalTargets ? LinkRule::none : LinkRule::targetLocal;
 }
 
 LaunchVerdict refused(LinkRule rule) {

@@ -13,6 +13,8 @@
 namespace velquarin {
 namespace {
 
+using testing::carriesPlainHttp;
+using testing::isAcceptedHere;
 using testing::kPath;
 using testing::kService;
 using testing::kServiceTarget;
@@ -254,8 +256,8 @@ TEST(LaunchLinkAttack, ReadingsOfOtherParsersNextToTheNearestAcceptedLink) {
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(validateOnEveryPath(c.rejected).accepted) << c.why << "\n  link: " << c.rejected;
-    EXPECT_TRUE(validateOnEveryPath(c.accepted).accepted) << c.why << ", nearest accepted link"
-                                                          << "\n  link: " << c.accepted;
+    EXPECT_TRUE(isAcceptedHere(validateOnEveryPath(c.accepted), carriesPlainHttp(c.accepted)))
+        << c.why << ", nearest accepted link\n  link: " << c.accepted;
   }
 }
 
