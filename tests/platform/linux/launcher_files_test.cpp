@@ -1,5 +1,5 @@
-// The launcher's own files on a real folder: its small log, the lock that keeps to one box at a
-// time, and tarballs read through the libarchive it loads.
+// The launcher's own files on a real folder: its small log and the projector's, the lock that
+// keeps to one box at a time, and tarballs read through the libarchive it loads.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +15,8 @@
 #include "platform/linux/interaction_lock.hpp"
 #include "platform/linux/launcher_log.hpp"
 #include "platform/linux/link_handler.hpp"
+#include "platform/linux/start_log.hpp"
+#include "platform/posix/file_writes.hpp"
 #include "scratch_folder.hpp"
 
 namespace velquarin {
@@ -66,6 +68,68 @@ TEST(LauncherLog, DropsTheOldestHalfBeforeGrowingPastItsBound) {
   EXPECT_TRUE(lines.back().ends_with(" evento 199"));
   EXPECT_GT(lines.size(), 5U) << "more than the newest few kept";
   for (const std::string& line : lines) EXPECT_EQ(line.substr(10, 1), "T") << "a cut line";
+}
+
+ino_t inodeOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status.st_ino;
+}
+
+// Halving writes a new file and renames it over the log, so a reader never meets a cut one.
+TEST(LauncherLog, IsHalvedIntoANewFile) {
+  const ScratchFolder scratch;
+  const fs::path path = scratch / "state/velquarin/launcher.log";
+  const LauncherLog log(path.string(), 256);
+  ASSERT_TRUE(log.append("primeiro"));
+  const ino_t first = inodeOf(path);
+  ino_t halved = first;
+  for (int i = 0; i < 20 && halved == first; ++i) {
+    ASSERT_TRUE(log.append("evento " + std::to_string(i)));
+    halved = inodeOf(path);
+  }
+  EXPECT_NE(halved, first) << "never halved";
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator{}), 1)
+      << "a temporary file was left beside it";
+}
+
+// A log that is also another name of one of the user's files (a hard link, which O_NOFOLLOW
+// does not stop) is never written, neither by a line nor by a halving: a new log takes the name.
+TEST(LauncherLog, NeverWritesAFileThatHasAnotherName) {
+  const ScratchFolder scratch;
+  const fs::path path = scratch / "state/velquarin/launcher.log";
+  const std::string mine(300, 'x');
+  const fs::path other = scratch.file("documentos/tese.txt", mine);
+  for (const std::size_t most : {std::size_t{1024}, std::size_t{64}}) {
+    SCOPED_TRACE(most);
+    fs::remove(path);
+    fs::create_directories(path.parent_path());
+    fs::create_hard_link(other, path);
+    ASSERT_TRUE(LauncherLog(path.string(), most).append("link recusado: target-host"));
+    EXPECT_EQ(readFile(other), mine);
+    EXPECT_NE(inodeOf(path), inodeOf(other));
+    EXPECT_EQ(linesOf(readFile(path)).size(), 1U);
+    EXPECT_TRUE(readFile(path).ends_with(" link recusado: target-host\n"));
+  }
+}
+
+// Each start's log is a new file renamed over the last one: one that is another name of the
+// user's file too is left to that file.
+TEST(StartLog, IsANewFileEvenWhereTheOldOneHasAnotherName) {
+  const ScratchFolder scratch;
+  const fs::path path = scratch / "state/velquarin/projector.log";
+  const std::string mine = "meu arquivo\n";
+  const fs::path other = scratch.file("documentos/notas.txt", mine);
+  fs::create_directories(path.parent_path());
+  fs::create_hard_link(other, path);
+
+  const StartLog log(path.string());
+  ASSERT_TRUE(log.isKept());
+  ASSERT_TRUE(posix::writeAll(log.descriptor(), "saída do projetor\n"));
+  EXPECT_EQ(readFile(other), mine);
+  EXPECT_EQ(readFile(path), "saída do projetor\n");
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST(InteractionLock, OnlyOneLauncherAtATimeHoldsIt) {
