@@ -20,7 +20,8 @@ class ArchiveReader {
   ArchiveReader(const ArchiveReader&) = delete;
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-  // At most kMostArchiveEntries entries; past them the listing is truncated.
+  // At most kMostArchiveEntries entries, of at most kMostArchiveBytes together; the listing is
+  // truncated, and reading stops, at the first entry past either.
   ArchiveListing list(const std::string& path);
 
   // See PlatformServices::extractArchiveEntry.

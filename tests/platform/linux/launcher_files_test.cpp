@@ -163,25 +163,30 @@ std::string octal(std::size_t value, std::size_t width) {
   return digits + '\0';
 }
 
+// A ustar header; `size` is what it says of the contents that follow.
+std::string tarHeader(const TarMember& member, std::size_t size) {
+  std::string header(512, '\0');
+  header.replace(0, member.name.size(), member.name);
+  header.replace(100, 8, octal(0755, 8));
+  header.replace(108, 8, octal(0, 8));
+  header.replace(116, 8, octal(0, 8));
+  header.replace(124, 12, octal(size, 12));
+  header.replace(136, 12, octal(0, 12));
+  header[156] = member.type;
+  header.replace(157, member.linkTarget.size(), member.linkTarget);
+  header.replace(257, 6, std::string("ustar\0", 6));
+  header.replace(263, 2, "00");
+  header.replace(148, 8, std::string(8, ' '));
+  unsigned sum = 0;
+  for (const char c : header) sum += static_cast<unsigned char>(c);
+  header.replace(148, 8, octal(sum, 7) + ' ');
+  return header;
+}
+
 std::string tarOf(const std::vector<TarMember>& members) {
   std::string tar;
   for (const TarMember& member : members) {
-    std::string header(512, '\0');
-    header.replace(0, member.name.size(), member.name);
-    header.replace(100, 8, octal(0755, 8));
-    header.replace(108, 8, octal(0, 8));
-    header.replace(116, 8, octal(0, 8));
-    header.replace(124, 12, octal(member.contents.size(), 12));
-    header.replace(136, 12, octal(0, 12));
-    header[156] = member.type;
-    header.replace(157, member.linkTarget.size(), member.linkTarget);
-    header.replace(257, 6, std::string("ustar\0", 6));
-    header.replace(263, 2, "00");
-    header.replace(148, 8, std::string(8, ' '));
-    unsigned sum = 0;
-    for (const char c : header) sum += static_cast<unsigned char>(c);
-    header.replace(148, 8, octal(sum, 7) + ' ');
-    tar += header + member.contents;
+    tar += tarHeader(member, member.contents.size()) + member.contents;
     tar.resize((tar.size() + 511) / 512 * 512, '\0');
   }
   return tar + std::string(1024, '\0');
@@ -194,8 +199,10 @@ class Tarballs : public ::testing::Test {
   }
   // Compressed by gzip itself, as the download is; started without a shell, and with no
   // environment, so that a GZIP variable's options stay out of it.
-  static fs::path gzipped(const fs::path& file) {
-    std::vector<std::string> words = {"gzip", "-k", "-n", file.string()};
+  static fs::path gzipped(const fs::path& file) { return compressed(file, "gzip", ".gz"); }
+  static fs::path compressed(const fs::path& file, const std::string& tool,
+                             const std::string& suffix) {
+    std::vector<std::string> words = {tool, "-k", "-q", file.string()};
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
@@ -206,8 +213,8 @@ class Tarballs : public ::testing::Test {
               0);
     int status = -1;
     EXPECT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    return file.string() + ".gz";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tool << " " << status;
+    return file.string() + suffix;
   }
 
   ScratchFolder scratch;
@@ -279,6 +286,34 @@ TEST_F(Tarballs, ExtractsOnlyTheEntryListedAndWithinItsBound) {
       << "past the bound";
   EXPECT_FALSE(fs::exists(destination));
   EXPECT_TRUE(!fs::exists(destination.parent_path()) || fs::is_empty(destination.parent_path()));
+}
+
+// Bombs: headers that promise more than the bound, with far less behind them. Reading on to
+// skip what a header promises would end in the cut stream (unreadable); the listing stops at
+// the header that passes the bound instead, whichever compression.
+TEST_F(Tarballs, ListingStopsAtTheFirstHeaderPastTheBound) {
+  const TarMember big{.name = "big", .type = '0', .contents = {}, .linkTarget = {}};
+  const TarMember second{.name = "flashplayer", .type = '0', .contents = {}, .linkTarget = {}};
+  const std::string zeros(std::size_t{1} << 20, '\0');
+  const std::string one = tarHeader(big, std::size_t{1} << 30) + zeros;
+  const std::string half(kMostArchiveBytes / 2 + 512, '\0');
+  const std::string two =
+      tarHeader(big, half.size()) + half + tarHeader(second, half.size()) + zeros;
+  const std::vector<std::pair<std::string, std::string>> tools = {
+      {"gzip", ".gz"}, {"xz", ".xz"}, {"bzip2", ".bz2"}, {"zstd", ".zst"}};
+  for (const auto& [tool, suffix] : tools) {
+    SCOPED_TRACE(tool);
+    for (const std::string& bomb : {one, two}) {
+      const fs::path archive = compressed(
+          scratch.file("bomb-" + std::to_string(bomb.size()) + ".tar", bomb), tool, suffix);
+      const ArchiveListing listing = reader.list(archive.string());
+      EXPECT_EQ(listing.status, ArchiveListing::Status::truncated);
+      EXPECT_FALSE(reader.extract(archive.string(), bomb == one ? 0 : 1, "flashplayer",
+                                  (scratch / "out/flashplayer").string(), kMostArchiveBytes));
+      fs::remove(archive);
+    }
+  }
+  EXPECT_FALSE(fs::exists(scratch / "out/flashplayer"));
 }
 
 TEST_F(Tarballs, WhatIsNoTarOrHasNoReaderIsSaidSo) {
