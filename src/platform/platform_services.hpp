@@ -222,6 +222,12 @@ class PlatformServices {
   virtual bool extractArchiveEntry(const std::string& archive, std::size_t index,
                                    const std::string& entryPath, const std::string& destination,
                                    std::uint64_t mostBytes) = 0;
+  // Removes what extractArchiveEntry wrote at `destination` once it proved to be no projector
+  // here; false when nothing was removed. Platforms that extract nothing have nothing to remove.
+  virtual bool removeExtractedFile(const std::string& destination) {
+    (void)destination;
+    return false;
+  }
 
   // A new modal picker for each call.
   virtual OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) = 0;

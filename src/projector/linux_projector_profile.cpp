@@ -190,8 +190,13 @@ PickExamination examineArchive(PlatformServices& platform, const std::string& pa
             (folderForUser.empty() ? std::string("sua pasta pessoal") : folderForUser) +
             ", ou extraia o arquivo e escolha o flashplayer de dentro.");
   }
-  // What was inside is judged like any pick; it may be a program for another machine.
-  return examineFile(platform, destination);
+  // What was inside is judged like any pick; it may be a program for another machine, and is then
+  // not left behind where the launcher would look for a projector.
+  PickExamination extracted = examineFile(platform, destination);
+  if (extracted.outcome != PickExamination::Outcome::usable) {
+    (void)platform.removeExtractedFile(destination);
+  }
+  return extracted;
 }
 
 PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& /*profile*/,

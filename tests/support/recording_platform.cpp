@@ -145,6 +145,13 @@ bool RecordingPlatform::extractArchiveEntry(const std::string& archive, std::siz
   return true;
 }
 
+bool RecordingPlatform::removeExtractedFile(const std::string& destination) {
+  calls.push_back("removeExtractedFile " + destination);
+  fileKinds.erase(destination);
+  fileStarts.erase(destination);
+  return existingPaths.erase(destination) == 1;
+}
+
 void RecordingPlatform::showInformation(const std::string& text) {
   calls.push_back("showInformation");
   information.push_back(text);

@@ -125,6 +125,10 @@ bool LinuxPlatform::extractArchiveEntry(const std::string& archive, std::size_t 
   return archives_.extract(archive, index, entryPath, destination, mostBytes);
 }
 
+bool LinuxPlatform::removeExtractedFile(const std::string& destination) {
+  return std::remove(destination.c_str()) == 0;
+}
+
 const VelquarinUiFunctions* LinuxPlatform::userInterface() {
   // Another launcher's picker or box is up: this one shows nothing rather than a second one.
   // Claimed only where something could be shown at all, so that a launcher without a display

@@ -70,6 +70,7 @@ class LinuxPlatform final : public PlatformServices {
   bool extractArchiveEntry(const std::string& archive, std::size_t index,
                            const std::string& entryPath, const std::string& destination,
                            std::uint64_t mostBytes) override;
+  bool removeExtractedFile(const std::string& destination) override;
 
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override;
   void runAlert(const std::string& messageText, const std::string& informativeText) override;
