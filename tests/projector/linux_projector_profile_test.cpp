@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "located.hpp"
@@ -470,44 +471,39 @@ TEST_F(LinuxProfile, APlatformWithoutArchivesRefusesATarballAsUnopenable) {
   EXPECT_EQ(platform.count("listArchive " + tarball), 0U);
 }
 
+// The boxes shown when the user allows the pick to run and the bit is then set with this result.
+std::vector<AlertRequest> boxesAfterAllowing(ExecutablePermission permission) {
+  RecordingPlatform fresh;
+  setUpMachine(fresh);
+  addFile(fresh, kPicked, x86_64Program(), FileKind::regularFile);
+  fresh.executablePermission = permission;
+  fresh.onOpenPanel = [](const OpenPanelRequest&) { return OpenPanelResponse{1, {kPicked}}; };
+  // Permitir, then Cancelar in the box that follows.
+  fresh.onAlertWithButtons = [](const AlertRequest& box) {
+    return box.messageText == kQuestion ? box.defaultButton : box.cancelButton;
+  };
+  EXPECT_NE(pickProjector(fresh, kLinuxProjectorProfile).outcome, ProjectorPick::Outcome::picked);
+  return fresh.alertsWithButtons;
+}
+
 // The user allowed it, but the bit could not be set: the box says why and how a copy helps.
 TEST_F(LinuxProfile, AnExecuteBitThatCannotBeSetIsExplained) {
   const std::string copyIt = "Copie-o para uma pasta sua, como Downloads, e escolha a cópia.";
-  struct Case {
-    ExecutablePermission permission;
-    std::string whatToDo;  // empty: no box, the file went away meanwhile
-  };
-  const Case cases[] = {
+  const std::pair<ExecutablePermission, std::string> cases[] = {
       {ExecutablePermission::notPermitted,
        "Ele pertence a outro usuário, ou está num disco que não guarda essa permissão. " + copyIt},
       {ExecutablePermission::readOnly, "Ele está num disco somente para leitura. " + copyIt},
       {ExecutablePermission::failed, copyIt},
-      {ExecutablePermission::notAFile, ""},
   };
-  for (const Case& c : cases) {
-    RecordingPlatform fresh;
-    setUpMachine(fresh);
-    addFile(fresh, kPicked, x86_64Program(), FileKind::regularFile);
-    fresh.executablePermission = c.permission;
-    fresh.onOpenPanel = [](const OpenPanelRequest&) { return OpenPanelResponse{1, {kPicked}}; };
-    // Permitir, then Cancelar in the box that follows.
-    fresh.onAlertWithButtons = [](const AlertRequest& box) {
-      return box.messageText == kQuestion ? box.defaultButton : box.cancelButton;
-    };
-
-    const ProjectorPick pick = pickProjector(fresh, kLinuxProjectorProfile);
-
-    EXPECT_NE(pick.outcome, ProjectorPick::Outcome::picked) << c.whatToDo;
-    if (c.whatToDo.empty()) {
-      EXPECT_EQ(fresh.alertsWithButtons.size(), 1U);
-      continue;
-    }
-    ASSERT_EQ(fresh.alertsWithButtons.size(), 2U) << c.whatToDo;
-    const AlertRequest& box = fresh.alertsWithButtons[1];
-    EXPECT_EQ(box.messageText, "Não foi possível permitir que ele seja executado.");
-    EXPECT_EQ(box.informativeText, c.whatToDo);
-    EXPECT_EQ(box.buttons, (std::vector<std::string>{"Escolher outro…", "Cancelar"}));
+  for (const auto& [permission, whatToDo] : cases) {
+    const std::vector<AlertRequest> boxes = boxesAfterAllowing(permission);
+    ASSERT_EQ(boxes.size(), 2U) << whatToDo;
+    EXPECT_EQ(boxes[1].messageText, "Não foi possível permitir que ele seja executado.");
+    EXPECT_EQ(boxes[1].informativeText, whatToDo);
+    EXPECT_EQ(boxes[1].buttons, (std::vector<std::string>{"Escolher outro…", "Cancelar"}));
   }
+  EXPECT_EQ(boxesAfterAllowing(ExecutablePermission::notAFile).size(), 1U)
+      << "a file gone meanwhile is not found, as before";
 }
 
 TEST_F(LinuxProfile, DecliningTheExtractionExtractsNothing) {
