@@ -125,8 +125,7 @@ bool userLetsItRun(PlatformServices& platform) {
   return platform.runAlertWithButtons(question) == kAllow;
 }
 
-// The execute bit granted, or why it could not be: a copy in a folder of the user's own can take
-// it.
+// Where the bit cannot be set, a copy in a folder of the user's own can take it.
 PickExamination grantExecution(PlatformServices& platform, const std::string& path) {
   constexpr const char* kCannotGrant = "Não foi possível permitir que ele seja executado.";
   constexpr const char* kCopyIt = "Copie-o para uma pasta sua, como Downloads, e escolha a cópia.";
