@@ -353,6 +353,7 @@ TEST_F(LinuxProfile, APickedTarballIsExtractedAndItsFlashplayerIsThePick) {
 // not left behind as a flashplayer where the launcher looks for one.
 TEST_F(LinuxProfile, AnExtractedFileThatIsRefusedIsRemoved) {
   const std::string tarball = "/home/u/Downloads/flash_player_sa_linux.x86_64.tar.gz";
+  const std::string extraction = "extractArchiveEntry " + tarball + " 2 " + kExtracted;
   const std::string refused[] = {elfStart(true, kMachineAarch64),
                                  std::string("MZ\x90\0\x03\0\0\0", 8), std::string()};
   for (const std::string& contents : refused) {
@@ -370,7 +371,7 @@ TEST_F(LinuxProfile, AnExtractedFileThatIsRefusedIsRemoved) {
 
     EXPECT_EQ(pickProjector(fresh, kLinuxProjectorProfile).outcome,
               ProjectorPick::Outcome::cancelled);
-    EXPECT_EQ(fresh.count("extractArchiveEntry " + tarball + " 2 " + kExtracted), 1U);
+    EXPECT_EQ(fresh.count(extraction), 1U);
     EXPECT_EQ(fresh.count("removeExtractedFile " + kExtracted), 1U);
     EXPECT_FALSE(fresh.existingPaths.contains(kExtracted)) << contents.size();
   }
