@@ -33,8 +33,9 @@ MacBundleCheck checkSlices(MacSystem& mac, std::span<const std::uint32_t> cpus) 
   switch (mac.processor()) {
     case MacProcessor::appleSilicon:
       if (arm) return MacBundleCheck::application;
-      if (intel)
+      if (intel) {
         return mac.hasRosetta() ? MacBundleCheck::application : MacBundleCheck::needsRosetta;
+      }
       return MacBundleCheck::tooOld;
     case MacProcessor::intel:
       if (intel || (has(cpus, kMachOCpuI386) && runs32BitIntel(mac))) {

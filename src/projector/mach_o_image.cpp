@@ -49,7 +49,7 @@ std::optional<MachOImage> readMachOImage(std::string_view start) {
   // A thin header is in its processor's own byte order: little-endian for Intel and ARM,
   // big-endian for PowerPC.
   for (const bool bigEndian : {false, true}) {
-    const std::optional<std::uint32_t> magic = word(start, 0, bigEndian);
+    const std::uint32_t magic = *word(start, 0, bigEndian);  // there are four bytes, as above
     if (magic != kThinMagic && magic != kThinMagic64) continue;
     // The whole mach_header: magic, cputype, cpusubtype, filetype, ncmds, sizeofcmds, flags.
     constexpr std::size_t kHeaderBytes = 28;

@@ -38,6 +38,81 @@ const std::string kUserCopy = "/Users/u/Applications/Velquarin/player/Flash Play
 const std::string kPicked = "/Users/u/Apps/Flash Player.app";
 const std::string kKey(kProjectorPathKey);
 
+// A run of the launcher: the projector located, then started.
+void launchOn(RecordingPlatform& platform) {
+  startProjector(platform, kMacProjectorProfile, locateProjector(platform, kMacProjectorProfile),
+                 kTarget);
+}
+
+void expectJudged(const char* what, RecordingPlatform& platform,
+                  const std::optional<std::string>& refusal) {
+  const PickExamination examined =
+      kMacProjectorProfile.examinePick(platform, kMacProjectorProfile, kPicked);
+  const bool startable = kMacProjectorProfile.isStartable(platform, kPicked);
+  if (!refusal) {
+    EXPECT_EQ(examined.outcome, PickExamination::Outcome::usable) << what;
+    EXPECT_EQ(examined.path, kPicked) << what;
+    EXPECT_TRUE(startable) << what;
+    return;
+  }
+  EXPECT_EQ(examined.outcome, PickExamination::Outcome::refused) << what;
+  EXPECT_EQ(examined.whatItIs, *refusal) << what;
+  EXPECT_FALSE(examined.whatToDo.empty()) << what;
+  EXPECT_FALSE(startable) << what;
+}
+
+void expectRosettaBox(const RecordingPlatform& platform, bool installed) {
+  ASSERT_EQ(platform.alertsWithButtons.size(), 1U) << installed;
+  const AlertRequest& box = platform.alertsWithButtons[0];
+  EXPECT_EQ(box.messageText, "Este Flash Player precisa do Rosetta");
+  EXPECT_EQ(box.buttons, (std::vector<std::string>{"Instalar o Rosetta", "Cancelar"}));
+  EXPECT_NE(box.informativeText.find("clique no link do jogo de novo"), std::string::npos);
+  EXPECT_EQ(platform.processRuns.size(), installed ? 1U : 0U);
+  EXPECT_EQ(platform.defaults.contains(kKey), installed);
+}
+
+struct GatekeeperCase {
+  int major;
+  const char* button;
+  const char* place;
+  bool rightClick;
+};
+
+void expectGatekeeperBox(const RecordingPlatform& platform, const GatekeeperCase& c) {
+  ASSERT_EQ(platform.alertsWithButtons.size(), 1U) << c.major;
+  const AlertRequest& box = platform.alertsWithButtons[0];
+  const std::string& text = box.informativeText;
+  EXPECT_EQ(box.messageText, "O macOS bloqueia este Flash Player");
+  EXPECT_EQ(box.buttons, (std::vector<std::string>{c.button, "Cancelar"})) << c.major;
+  EXPECT_NE(text.find(c.place), std::string::npos) << c.major;
+  EXPECT_NE(text.find("Abrir Mesmo Assim"), std::string::npos) << c.major;
+  EXPECT_EQ(text.find("botão direito") != std::string::npos, c.rightClick) << c.major;
+  // The settings open, and the try macOS refuses is what lets them offer the way past.
+  EXPECT_EQ(platform.count("openSecuritySettings"), 1U) << c.major;
+  EXPECT_EQ(platform.processRuns.size(), 1U) << c.major;
+}
+
+struct CopyCase {
+  std::string pick;
+  std::set<std::string> failing;
+  std::optional<std::string> copy;  // none: refused
+};
+
+void expectCopied(RecordingPlatform& platform, const CopyCase& c) {
+  if (!c.copy) {
+    EXPECT_TRUE(platform.processRuns.empty());
+    ASSERT_FALSE(platform.alertsWithButtons.empty());
+    EXPECT_EQ(platform.alertsWithButtons[0].messageText,
+              "O Flash Player não pôde ser copiado para um lugar onde o launcher o encontre.");
+    return;
+  }
+  ASSERT_EQ(platform.mac.copies.size(), 1U) << c.pick;
+  EXPECT_EQ(platform.mac.copies[0], std::make_pair(c.pick, *c.copy));
+  ASSERT_EQ(platform.processRuns.size(), 1U) << c.pick;
+  EXPECT_EQ(platform.processRuns[0].arguments.at(1), *c.copy);
+  EXPECT_EQ(platform.defaults[kKey], *c.copy);
+}
+
 class MacProfile : public ::testing::Test {
  protected:
   MacProfile() {
@@ -70,10 +145,7 @@ class MacProfile : public ::testing::Test {
     };
   }
 
-  void launch() {
-    startProjector(platform, kMacProjectorProfile, locateProjector(platform, kMacProjectorProfile),
-                   kTarget);
-  }
+  void launch() { launchOn(platform); }
 
   std::vector<std::string> started() const {
     std::vector<std::string> projectors;
@@ -96,8 +168,8 @@ TEST_F(MacProfile, APickIsJudgedByWhatTheBundleIs) {
     std::function<void(RecordingPlatform&, const std::string&)> make;
     std::optional<std::string> refusal;  // none: usable
   };
-  const auto bundle = [](std::string start,
-                         std::string identifier = "com.example.flashplayer.projector") {
+  const auto bundle = [](const std::string& start,
+                         const std::string& identifier = "com.example.flashplayer.projector") {
     return [start, identifier](RecordingPlatform& p, const std::string& path) {
       addMacBundle(p, path, start, identifier);
     };
@@ -157,18 +229,7 @@ TEST_F(MacProfile, APickIsJudgedByWhatTheBundleIs) {
     RecordingPlatform fresh;
     actAsMac(fresh);
     c.make(fresh, kPicked);
-    const PickExamination examined =
-        kMacProjectorProfile.examinePick(fresh, kMacProjectorProfile, kPicked);
-    if (!c.refusal) {
-      EXPECT_EQ(examined.outcome, PickExamination::Outcome::usable) << c.what;
-      EXPECT_EQ(examined.path, kPicked) << c.what;
-      EXPECT_TRUE(kMacProjectorProfile.isStartable(fresh, kPicked)) << c.what;
-    } else {
-      EXPECT_EQ(examined.outcome, PickExamination::Outcome::refused) << c.what;
-      EXPECT_EQ(examined.whatItIs, *c.refusal) << c.what;
-      EXPECT_FALSE(examined.whatToDo.empty()) << c.what;
-      EXPECT_FALSE(kMacProjectorProfile.isStartable(fresh, kPicked)) << c.what;
-    }
+    expectJudged(c.what, fresh, c.refusal);
   }
 }
 
@@ -257,16 +318,8 @@ TEST_F(MacProfile, WithoutRosettaABoxOffersToInstallIt) {
       return install ? box.defaultButton : box.cancelButton;
     };
 
-    startProjector(fresh, kMacProjectorProfile, locateProjector(fresh, kMacProjectorProfile),
-                   kTarget);
-
-    ASSERT_EQ(fresh.alertsWithButtons.size(), 1U) << install;
-    const AlertRequest& box = fresh.alertsWithButtons[0];
-    EXPECT_EQ(box.messageText, "Este Flash Player precisa do Rosetta");
-    EXPECT_EQ(box.buttons, (std::vector<std::string>{"Instalar o Rosetta", "Cancelar"}));
-    EXPECT_NE(box.informativeText.find("clique no link do jogo de novo"), std::string::npos);
-    EXPECT_EQ(fresh.processRuns.size(), install ? 1U : 0U);
-    EXPECT_EQ(fresh.defaults.contains(kKey), install);
+    launchOn(fresh);
+    expectRosettaBox(fresh, install);
   }
   // With Rosetta there, an Intel projector simply starts.
   addMacBundle(platform, kBundled);
@@ -276,20 +329,14 @@ TEST_F(MacProfile, WithoutRosettaABoxOffersToInstallIt) {
 }
 
 TEST_F(MacProfile, GatekeeperIsAskedOnlyOfAQuarantinedProjectorAndItsStepsFitTheVersion) {
-  struct Case {
-    int major;
-    const char* button;
-    const char* place;
-    bool rightClick;
-  };
-  const Case cases[] = {
+  const GatekeeperCase cases[] = {
       {10, "Abrir Preferências", "Preferências do Sistema → Segurança e Privacidade → Geral", true},
       {12, "Abrir Preferências", "Preferências do Sistema → Segurança e Privacidade → Geral", true},
       {14, "Abrir Ajustes", "Ajustes do Sistema → Privacidade e Segurança", true},
       {15, "Abrir Ajustes", "Ajustes do Sistema → Privacidade e Segurança", false},
       {26, "Abrir Ajustes", "Ajustes do Sistema → Privacidade e Segurança", false},
   };
-  for (const Case& c : cases) {
+  for (const GatekeeperCase& c : cases) {
     RecordingPlatform fresh;
     addMacBundle(fresh, kPicked);
     fresh.defaults[kKey] = kPicked;
@@ -297,21 +344,8 @@ TEST_F(MacProfile, GatekeeperIsAskedOnlyOfAQuarantinedProjectorAndItsStepsFitThe
     fresh.mac.quarantined = {kPicked};
     fresh.mac.verdicts[kPicked] = GatekeeperVerdict::rejected;
     fresh.onAlertWithButtons = [](const AlertRequest& box) { return box.defaultButton; };
-
-    startProjector(fresh, kMacProjectorProfile, locateProjector(fresh, kMacProjectorProfile),
-                   kTarget);
-
-    ASSERT_EQ(fresh.alertsWithButtons.size(), 1U) << c.major;
-    const AlertRequest& box = fresh.alertsWithButtons[0];
-    EXPECT_EQ(box.messageText, "O macOS bloqueia este Flash Player");
-    EXPECT_EQ(box.buttons, (std::vector<std::string>{c.button, "Cancelar"})) << c.major;
-    EXPECT_NE(box.informativeText.find(c.place), std::string::npos) << c.major;
-    EXPECT_NE(box.informativeText.find("Abrir Mesmo Assim"), std::string::npos) << c.major;
-    EXPECT_EQ(box.informativeText.find("botão direito") != std::string::npos, c.rightClick)
-        << c.major;
-    // The settings open, and the try macOS refuses is what lets them offer the way past.
-    EXPECT_EQ(fresh.count("openSecuritySettings"), 1U) << c.major;
-    EXPECT_EQ(fresh.processRuns.size(), 1U) << c.major;
+    launchOn(fresh);
+    expectGatekeeperBox(fresh, c);
   }
 
   // Cancelled: nothing starts. Not quarantined: Gatekeeper is not asked at all.
@@ -353,19 +387,14 @@ TEST_F(MacProfile, ADamagedCopyIsToldSoAndAnotherMayBePicked) {
 }
 
 TEST_F(MacProfile, APickOnADiskImageOrInDownloadsIsCopiedAndTheCopyRemembered) {
-  struct Case {
-    std::string pick;
-    std::set<std::string> failing;
-    std::optional<std::string> copy;  // none: refused
-  };
   const std::string onImage = "/Volumes/Flash Player/Flash Player.app";
-  const Case cases[] = {
+  const CopyCase cases[] = {
       {onImage, {}, kBundled},
       {"/Users/u/Downloads/Flash Player.app", {}, kBundled},
       {onImage, {kBundled}, kUserCopy},
       {onImage, {kBundled, kUserCopy}, std::nullopt},
   };
-  for (const Case& c : cases) {
+  for (const CopyCase& c : cases) {
     RecordingPlatform fresh;
     fresh.bundle = platform.bundle;
     fresh.userFolders[UserFolder::home] = kHome;
@@ -374,22 +403,8 @@ TEST_F(MacProfile, APickOnADiskImageOrInDownloadsIsCopiedAndTheCopyRemembered) {
     fresh.mac.failingCopies = c.failing;
     fresh.onOpenPanel = [&c](const OpenPanelRequest&) { return OpenPanelResponse{1, {c.pick}}; };
     fresh.onAlertWithButtons = [](const AlertRequest& box) { return box.cancelButton; };
-
-    startProjector(fresh, kMacProjectorProfile, locateProjector(fresh, kMacProjectorProfile),
-                   kTarget);
-
-    if (c.copy) {
-      ASSERT_EQ(fresh.mac.copies.size(), 1U) << c.pick;
-      EXPECT_EQ(fresh.mac.copies[0], std::make_pair(c.pick, *c.copy));
-      ASSERT_EQ(fresh.processRuns.size(), 1U) << c.pick;
-      EXPECT_EQ(fresh.processRuns[0].arguments.at(1), *c.copy);
-      EXPECT_EQ(fresh.defaults[kKey], *c.copy);
-    } else {
-      EXPECT_TRUE(fresh.processRuns.empty());
-      ASSERT_FALSE(fresh.alertsWithButtons.empty());
-      EXPECT_EQ(fresh.alertsWithButtons[0].messageText,
-                "O Flash Player não pôde ser copiado para um lugar onde o launcher o encontre.");
-    }
+    launchOn(fresh);
+    expectCopied(fresh, c);
   }
   // Anywhere else the pick is used where it is.
   addMacBundle(platform, kPicked);

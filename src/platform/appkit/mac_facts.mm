@@ -37,7 +37,7 @@ bool ranWell(const ProcessRun& run) {
 
 NSString* plistString(NSDictionary* info, NSString* key) {
   id value = [info objectForKey:key];
-  return [value isKindOfClass:[NSString class]] ? static_cast<NSString*>(value) : nil;
+  return [value isKindOfClass:[NSString class]] == YES ? static_cast<NSString*>(value) : nil;
 }
 
 class MacFacts final : public MacSystem {
