@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/archive_access.hpp"
+#include "platform/disk_image_access.hpp"
 #include "platform/mac_system.hpp"
 #include "platform/windows_machine_list.hpp"
 
@@ -225,6 +226,7 @@ class PlatformServices {
   virtual ArchiveAccess* archiveAccess() { return nullptr; }
   virtual WindowsMachineList* windowsMachineList() { return nullptr; }
   virtual MacSystem* macSystem() { return nullptr; }
+  virtual DiskImageAccess* diskImageAccess() { return nullptr; }
 };
 
 }  // namespace velquarin

@@ -5,6 +5,7 @@
 
 #include "projector/file_signature.hpp"
 #include "projector/mac_bundle.hpp"
+#include "projector/mac_disk_image_pick.hpp"
 #include "projector/path_components.hpp"
 #include "projector/projector_location.hpp"
 
@@ -46,18 +47,15 @@ PickExamination refuseBundle(MacBundleCheck check, const std::string& path) {
   return refusedPick("Este item não é um aplicativo.", kChooseTheApp);
 }
 
-PickExamination refuseFile(PlatformServices& platform, const std::string& path) {
+PickExamination examineFile(PlatformServices& platform, const ProjectorProfile& profile,
+                            const std::string& path) {
   const FileSignature signature =
       identifyFile(platform.readFileStart(path, 512).value_or(std::string()));
   if (signature == FileSignature::flashMovie || hasPathExtension(path, "swf")) {
     return refusedPick("Este é o arquivo do jogo, não o Flash Player.",
                        "Escolha o aplicativo Flash Player Projector, que abre o jogo.");
   }
-  if (hasPathExtension(path, "dmg")) {
-    return refusedPick("Esta é uma imagem de disco.",
-                       "Abra-a no Finder e escolha o Flash Player de dentro; o launcher guarda "
-                       "uma cópia dele.");
-  }
+  if (hasPathExtension(path, "dmg")) return examineDiskImagePick(platform, profile, path);
   if (isArchive(signature) || hasPathExtension(path, "zip")) {
     return refusedPick("Este arquivo está compactado.",
                        "Abra-o no Finder, que o extrai ao lado, e escolha o Flash Player "
@@ -112,18 +110,24 @@ PickExamination examineMacPick(PlatformServices& platform, const ProjectorProfil
       break;
     case FileKind::regularFile:
     case FileKind::executableFile:
-      return refuseFile(platform, path);
+      return examineFile(platform, profile, path);
     case FileKind::missing:
     case FileKind::other:
       return refusedPick("O item escolhido não pôde ser aberto.",
                          "Verifique se ele ainda existe, ou escolha outro.");
   }
+  return examineMacBundle(platform, profile, path, mustBeCopied(platform, *mac, path));
+}
+
+PickExamination examineMacBundle(PlatformServices& platform, const ProjectorProfile& profile,
+                                 const std::string& path, bool copy) {
+  MacSystem* mac = platform.macSystem();
+  if (mac == nullptr) return {};
   const MacBundleCheck check = checkMacBundle(platform, *mac, path);
   if (check != MacBundleCheck::application && check != MacBundleCheck::needsRosetta) {
     return refuseBundle(check, path);
   }
-  if (mustBeCopied(platform, *mac, path)) return copyToOwnPlace(platform, profile, *mac, path);
-  return usablePick(path);
+  return copy ? copyToOwnPlace(platform, profile, *mac, path) : usablePick(path);
 }
 
 }  // namespace velquarin

@@ -18,4 +18,8 @@ inline constexpr std::string_view kMacUserProjector =
 PickExamination examineMacPick(PlatformServices& platform, const ProjectorProfile& profile,
                                const std::string& path);
 
+// Judges an application bundle; one that passes is used where it is, or its copy when `copy`.
+PickExamination examineMacBundle(PlatformServices& platform, const ProjectorProfile& profile,
+                                 const std::string& path, bool copy);
+
 }  // namespace velquarin

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -244,7 +245,7 @@ TEST_F(MacProfile, FilesThatAreNoApplicationAreAnswered) {
        "Este é o arquivo do jogo, não o Flash Player."},
       {"/Users/u/Downloads/game.bin", "FWS\x09", "Este é o arquivo do jogo, não o Flash Player."},
       {"/Users/u/Downloads/flashplayer_32_sa.dmg", std::string("\x78\x01\x73\x0d", 4),
-       "Esta é uma imagem de disco."},
+       "Esta é uma imagem de disco, e ela não pôde ser aberta aqui."},
       {"/Users/u/Downloads/flashplayer_32_sa.zip", "PK\x03\x04", "Este arquivo está compactado."},
       {"/Users/u/Documents/notes.txt", "hello", "Este arquivo não é um aplicativo."},
   };
@@ -412,6 +413,92 @@ TEST_F(MacProfile, APickOnADiskImageOrInDownloadsIsCopiedAndTheCopyRemembered) {
   launch();
   EXPECT_TRUE(platform.mac.copies.empty());
   EXPECT_EQ(remembered(), kPicked);
+}
+
+struct DiskImageCase {
+  const char* what;
+  std::vector<std::string> applications;  // at the image's top
+  const char* answer;                     // to "Copiar e usar"; empty: not asked
+  std::optional<std::string> refusal;     // none: the copy is used, unless declined
+};
+
+const std::string kImage = "/Users/u/Downloads/flashplayer_32_sa.dmg";
+const std::string kMount = "/private/tmp/velquarin-image.1";
+
+void scriptDiskImage(RecordingPlatform& platform, const DiskImageCase& c) {
+  platform.bundle = "/R/F/VelquarinLauncher.app";
+  actAsMac(platform);
+  addFile(platform, kImage, std::string("\x78\x01\x73\x0d", 4), FileKind::regularFile);
+  platform.diskImages.mountPoints[kImage] = kMount;
+  platform.diskImages.applications[kMount] = c.applications;
+  addMacBundle(platform, kMount + "/Flash Player.app");
+  addMacBundle(platform, kMount + "/Old Player.app", machOThin(kMachOCpuPowerPC, false, true));
+  const bool copies = std::string(c.answer) == "Copiar e usar";
+  platform.onAlertWithButtons = [copies](const AlertRequest& box) {
+    EXPECT_EQ(box.messageText, "Esta imagem de disco contém o Flash Player.");
+    EXPECT_EQ(box.buttons, (std::vector<std::string>{"Copiar e usar", "Cancelar"}));
+    EXPECT_NE(box.informativeText.find("/R/player"), std::string::npos) << box.informativeText;
+    return copies ? box.defaultButton : box.cancelButton;
+  };
+}
+
+// The copy is made off the attached image, before it goes.
+void expectCopiedOff(const RecordingPlatform& platform, const PickExamination& examined) {
+  EXPECT_EQ(examined.outcome, PickExamination::Outcome::usable);
+  EXPECT_EQ(examined.path, kBundled);
+  const std::vector<std::string>& calls = platform.calls;
+  const auto copied = std::find(calls.begin(), calls.end(),
+                                "copyBundle " + kMount + "/Flash Player.app " + kBundled);
+  const auto detached = std::find(calls.begin(), calls.end(), "detachDiskImage " + kMount);
+  EXPECT_NE(copied, calls.end());
+  EXPECT_LT(copied, detached);
+}
+
+// The image is attached where only the launcher looks, and detached on every way out.
+void examineDiskImage(const DiskImageCase& c) {
+  SCOPED_TRACE(c.what);
+  RecordingPlatform platform;
+  scriptDiskImage(platform, c);
+
+  const PickExamination examined =
+      kMacProjectorProfile.examinePick(platform, kMacProjectorProfile, kImage);
+
+  const std::vector<std::string> attachedOnce = {"attachDiskImage " + kImage,
+                                                 "detachDiskImage " + kMount};
+  std::vector<std::string> imageCalls;
+  std::copy_if(
+      platform.calls.begin(), platform.calls.end(), std::back_inserter(imageCalls),
+      [](const std::string& call) { return call.find("DiskImage ") != std::string::npos; });
+  EXPECT_EQ(imageCalls, attachedOnce);
+  EXPECT_EQ(platform.alertsWithButtons.size(), std::string(c.answer).empty() ? 0U : 1U);
+  if (c.refusal) {
+    EXPECT_EQ(examined.outcome, PickExamination::Outcome::refused);
+    EXPECT_EQ(examined.whatItIs, *c.refusal);
+  } else if (std::string(c.answer) == "Copiar e usar") {
+    expectCopiedOff(platform, examined);
+    return;
+  } else {
+    EXPECT_EQ(examined.outcome, PickExamination::Outcome::declined);
+  }
+  EXPECT_TRUE(platform.mac.copies.empty());
+}
+
+TEST(MacDiskImage, APickedImageWithOneApplicationIsCopiedOffAndDetached) {
+  const std::string& mount = kMount;
+  const DiskImageCase cases[] = {
+      {"one projector, copied", {mount + "/Flash Player.app"}, "Copiar e usar", std::nullopt},
+      {"one projector, declined", {mount + "/Flash Player.app"}, "Cancelar", std::nullopt},
+      {"no application", {}, "", "Esta imagem de disco não contém um aplicativo."},
+      {"two applications",
+       {mount + "/Flash Player.app", mount + "/Old Player.app"},
+       "",
+       "Esta imagem de disco contém mais de um aplicativo."},
+      {"one that is too old",
+       {mount + "/Old Player.app"},
+       "Copiar e usar",
+       "Este Flash Player é antigo demais para este Mac."},
+  };
+  for (const DiskImageCase& c : cases) examineDiskImage(c);
 }
 
 TEST_F(MacProfile, TheUsersApplicationsFolderIsAmongThePlacesLookedIn) {

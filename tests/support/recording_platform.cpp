@@ -216,6 +216,29 @@ ProcessRun RecordingPlatform::runProcess(const std::string& launchPath,
 
 MacSystem* RecordingPlatform::macSystem() { return offersMacSystem ? &mac : nullptr; }
 
+DiskImageAccess* RecordingPlatform::diskImageAccess() {
+  return offersMacSystem ? &diskImages : nullptr;
+}
+
+std::optional<std::string> RecordingDiskImages::attachDiskImage(const std::string& image) {
+  calls_.push_back("attachDiskImage " + image);
+  const auto found = mountPoints.find(image);
+  if (found == mountPoints.end()) return std::nullopt;
+  attached.push_back(found->second);
+  return found->second;
+}
+
+std::vector<std::string> RecordingDiskImages::applicationsIn(const std::string& folder) {
+  calls_.push_back("applicationsIn " + folder);
+  const auto found = applications.find(folder);
+  return found == applications.end() ? std::vector<std::string>{} : found->second;
+}
+
+void RecordingDiskImages::detachDiskImage(const std::string& mountPoint) {
+  calls_.push_back("detachDiskImage " + mountPoint);
+  std::erase(attached, mountPoint);
+}
+
 MacProcessor RecordingMacSystem::processor() {
   calls_.emplace_back("macProcessor");
   return processorKind;

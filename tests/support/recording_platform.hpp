@@ -58,6 +58,29 @@ class RecordingMacSystem : public MacSystem {
   std::vector<std::string>& calls_;
 };
 
+// Disk images as the test scripts them; calls go to the platform's `calls`:
+//   "attachDiskImage I", "applicationsIn F", "detachDiskImage M".
+class RecordingDiskImages : public DiskImageAccess {
+ public:
+  explicit RecordingDiskImages(std::vector<std::string>& calls) : calls_(calls) {}
+
+  // --- Script ---
+  // By image: where it is attached. An image not listed cannot be attached.
+  std::map<std::string, std::string> mountPoints;
+  // By folder: the applications at its top.
+  std::map<std::string, std::vector<std::string>> applications;
+
+  // --- Record ---
+  std::vector<std::string> attached;  // mount points attached and not yet detached
+
+  std::optional<std::string> attachDiskImage(const std::string& image) override;
+  std::vector<std::string> applicationsIn(const std::string& folder) override;
+  void detachDiskImage(const std::string& mountPoint) override;
+
+ private:
+  std::vector<std::string>& calls_;
+};
+
 // A desktop that answers as the test scripts it and writes every call, in order, to `calls`:
 //   "sharedApplication", "setActivationPolicy 1", "setDelegate", "run", "terminate",
 //   "processArguments", "dispatchAfter 2000000000", "stringForKey K", "setStringForKey K V",
@@ -124,6 +147,8 @@ class RecordingPlatform : public PlatformServices, public ArchiveAccess, public 
   // What macSystem answers; offered only when `offersMacSystem` is set.
   RecordingMacSystem mac{calls};
   bool offersMacSystem = false;
+  // What diskImageAccess answers; offered with the Mac's answers.
+  RecordingDiskImages diskImages{calls};
 
   // --- Record ---
   std::vector<std::string> calls;
@@ -160,6 +185,7 @@ class RecordingPlatform : public PlatformServices, public ArchiveAccess, public 
   std::string userFolderPath(UserFolder folder) override;
   std::vector<std::uint16_t> windowsProgramMachines() override;
   MacSystem* macSystem() override;
+  DiskImageAccess* diskImageAccess() override;
   ArchiveListing listArchive(const std::string& path) override;
   ArchiveExtraction extractArchiveEntry(const std::string& archive, std::size_t index,
                                         const std::string& entryPath,

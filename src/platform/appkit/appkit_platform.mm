@@ -29,6 +29,7 @@
 #include "platform/appkit/application_delegate.hpp"
 #include "platform/appkit/delayed_work.hpp"
 #include "platform/appkit/dialogs.hpp"
+#include "platform/appkit/disk_images.hpp"
 #include "platform/appkit/mac_facts.hpp"
 #include "platform/appkit/ns_strings.hpp"
 #include "platform/appkit/process_watch.hpp"
@@ -185,6 +186,7 @@ class AppKitPlatform final : public PlatformServices {
   }
 
   MacSystem* macSystem() override { return mac_.get(); }
+  DiskImageAccess* diskImageAccess() override { return diskImages_.get(); }
 
   // Only the options that print are taken, and only from a terminal.
   void showInformation(const std::string& text) override {
@@ -264,6 +266,7 @@ class AppKitPlatform final : public PlatformServices {
   bool applicationMade_ = false;
   id<NSApplicationDelegate> delegate_ = nil;
   std::unique_ptr<MacSystem> mac_ = appkit::makeMacFacts();
+  std::unique_ptr<DiskImageAccess> diskImages_ = appkit::makeDiskImages();
 };
 
 }  // namespace
