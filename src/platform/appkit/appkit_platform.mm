@@ -188,7 +188,7 @@ class AppKitPlatform final : public PlatformServices {
   MacSystem* macSystem() override { return mac_.get(); }
   DiskImageAccess* diskImageAccess() override { return diskImages_.get(); }
 
-  // Only the options that print are taken, and only from a terminal.
+  // An option comes from someone with a terminal or a script, which reads standard output.
   void showInformation(const std::string& text) override {
     (void)std::fwrite(text.data(), 1, text.size(), stdout);
     (void)std::fflush(stdout);
