@@ -291,6 +291,7 @@ const ProjectorProfile kLinuxProjectorProfile = {
     .pickerStartsInDownloadsFolder = true,
     .isStartable = &isStartableFile,
     .examinePick = &examinePick,
+    .askBeforeStart = nullptr,
     .start = &startDirectly,
     .offersAnotherPick = true,
     .remembersPickAfterStart = true,

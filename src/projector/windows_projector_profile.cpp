@@ -90,6 +90,7 @@ const ProjectorProfile kWindowsProjectorProfile = {
     .pickerStartsInDownloadsFolder = true,
     .isStartable = &isStartableProgram,
     .examinePick = &examinePick,
+    .askBeforeStart = nullptr,
     .start = &startDirectly,
     .offersAnotherPick = true,
     .remembersPickAfterStart = true,
