@@ -6,8 +6,11 @@ import { ready } from "/velquarin-jogar.js";
 const button = Array.prototype.find.call(document.querySelectorAll("button"), (b) => b.textContent === "Jogar");
 let clickedAt = null;
 
+// One post at a time, so that the lines reach the server in the order the page saw them: the
+// server answers each on a thread of its own, and the test reads the last focus line as the state.
+let posted = Promise.resolve();
 function report(line) {
-  fetch("/report", { method: "POST", body: line, keepalive: true });
+  posted = posted.then(() => fetch("/report", { method: "POST", body: line, keepalive: true })).catch(() => {});
 }
 const keys = (list) => (list ? Array.from(list.querySelectorAll("a"), (a) => a.dataset.download).join(",") : "");
 const focusIn = (element) => (element.contains(document.activeElement) ? "inside" : "outside");
