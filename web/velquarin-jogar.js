@@ -27,9 +27,9 @@ const LONGEST_WAIT_MS = 10000;
 
 const TEXTS = {
   opening: "Abrindo o jogo…",
+  // One literal, as the troubleshooting page quotes it.
   refused:
-    "Este botão não consegue abrir o jogo: o endereço do jogo que o site usa não é aceito pelo " +
-    "Inicializador Velquarin. Avise o suporte do site.",
+    "Este botão não consegue abrir o jogo: o endereço do jogo que o site usa não é aceito pelo Inicializador Velquarin. Avise o suporte do site.",
 };
 
 // --- The link check --------------------------------------------------------------------------
