@@ -215,7 +215,9 @@ start_browser "$page"
 wait_report '^ready ' 60 >/dev/null || give_up "the page did not get ready"
 grep -q '^broken' "$report" && give_up "the page's module did not load"
 window="$(wait_for_window '.*Sorvanta.*' 30)" || give_up "no browser window titled Sorvanta"
-xdotool windowfocus --sync "$window" 2>/dev/null
+# Only a page without the focus is given it: focusing the window of a page that has it makes the
+# browser take it away and give it back, which may reach the page after the press.
+page_has_focus || xdotool windowfocus --sync "$window" 2>/dev/null
 deadline=$((SECONDS + 30))
 until page_has_focus; do
   ((SECONDS < deadline)) || give_up "the page did not get the focus"
