@@ -36,13 +36,13 @@ bool userPicksAfterNotFound(PlatformServices& platform, const ProjectorProfile& 
 
 // Whether the user, told why the projector did not start, asks for another one.
 bool userWantsAnotherPick(PlatformServices& platform, const std::string& failure) {
-  constexpr std::size_t kOk = 0;
-  constexpr std::size_t kChooseAnother = 1;
+  constexpr std::size_t kChooseAnother = 0;
+  constexpr std::size_t kOk = 1;
   const AlertRequest box{
       .messageText = kCannotOpen,
       .informativeText = failure,
-      .buttons = {"OK", "Escolher outro…"},
-      .defaultButton = kOk,
+      .buttons = {"Escolher outro…", "OK"},
+      .defaultButton = kChooseAnother,
       .cancelButton = kOk,
   };
   return platform.runAlertWithButtons(box) == kChooseAnother;
@@ -79,7 +79,10 @@ void startProjector(PlatformServices& platform, const ProjectorProfile& profile,
       break;
     }
     ProjectorPick pick = pickProjector(platform, profile);
-    if (pick.outcome == ProjectorPick::Outcome::cancelled) break;
+    if (pick.outcome == ProjectorPick::Outcome::cancelled ||
+        pick.outcome == ProjectorPick::Outcome::notShown) {
+      break;
+    }
     current.reset();
     if (pick.outcome == ProjectorPick::Outcome::picked) {
       current = LocatedProjector{.path = std::move(pick.path), .picked = true};

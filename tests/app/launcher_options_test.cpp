@@ -130,10 +130,11 @@ TEST_F(Options, ChooseProjectorSaysWhenTheChoiceCannotBeKept) {
   EXPECT_EQ(run({"--choose-projector"}), 1);
   ASSERT_EQ(platform.alerts.size(), 1U);
   EXPECT_EQ(platform.alerts[0].messageText, "Sua escolha não pôde ser guardada");
-  EXPECT_EQ(platform.alerts[0].informativeText,
-            "O arquivo ~/.config/velquarin/launcher.conf é grande demais para ser reescrito sem "
-            "perder suas outras linhas, e foi mantido como está. Na próxima vez, o launcher não "
-            "vai se lembrar desta escolha.");
+  EXPECT_EQ(
+      platform.alerts[0].informativeText,
+      "O arquivo ~/.config/velquarin/launcher.conf é grande demais para ser reescrito sem "
+      "perder suas outras linhas, e foi mantido como está. Na próxima vez, o Inicializador não "
+      "vai se lembrar desta escolha.");
 }
 
 TEST_F(Options, ForgetProjectorRemovesOnlyTheRememberedValue) {
@@ -141,7 +142,7 @@ TEST_F(Options, ForgetProjectorRemovesOnlyTheRememberedValue) {
   EXPECT_EQ(run({"--forget-projector"}), 0);
   EXPECT_EQ(platform.defaults, (std::map<std::string, std::string>{{"Other", "1"}}));
   EXPECT_EQ(shown(),
-            "O Flash Player lembrado (~/fp) foi esquecido. No próximo jogo, o launcher vai "
+            "O Flash Player lembrado (~/fp) foi esquecido. No próximo jogo, o Inicializador vai "
             "procurá-lo de novo.\n");
 
   platform.information.clear();
@@ -175,12 +176,12 @@ TEST_F(Options, StatusSaysWhatTheLauncherUsesAndWhere) {
                          kProgram +
                          "\n"
                          "Links velquarin-local abertos por: velquarin-launcher.desktop (este "
-                         "launcher)\n"
+                         "Inicializador)\n"
                          "Flash Player lembrado: ~/flash.tar.gz (não passa na verificação)\n"
                          "Flash Player que será usado: /usr/bin/flashplayer\n"
                          "Configurações: ~/.config/velquarin/launcher.conf\n"
                          "Registro do Flash Player: ~/.local/state/velquarin/projector.log\n"
-                         "Registro do launcher: ~/.local/state/velquarin/launcher.log\n");
+                         "Registro do Inicializador: ~/.local/state/velquarin/launcher.log\n");
   EXPECT_TRUE(platform.openPanels.empty());
 }
 

@@ -18,7 +18,7 @@ readonly CANNOT_OPEN="Não foi possível abrir o Flash Player"
 readonly NOT_FOUND="Flash Player não encontrado"
 readonly NOT_FOUND_ADVICE="Instale ou localize o Adobe Flash Player Projector e tente abrir o jogo novamente."
 readonly NOT_RUNNABLE="O arquivo escolhido não pode ser executado."
-readonly ALLOW_QUESTION="Deseja permitir que ele seja executado como programa?"
+readonly ALLOW_QUESTION="Deseja permitir que ~/Downloads/flashplayer seja executado como programa?"
 readonly CONF="$HOME/.config/velquarin/launcher.conf"
 readonly LOG="$HOME/.local/state/velquarin/projector.log"
 readonly LAUNCHER_LOG="$HOME/.local/state/velquarin/launcher.log"
@@ -146,6 +146,7 @@ expect_projector_started() {
   read_facts "$record" || { fail "$what: the projector left no facts"; return; }
   expect_eq "$what: program" "$program" "${facts[program]}"
   expect_eq "$what: a session of its own" 1 "${facts[session-leader]}"
+  expect_eq "$what: working folder" "$(dirname "$program")" "${facts[working-folder]}"
   expect_eq "$what: stdin" /dev/null "${facts[stdin]}"
   expect_eq "$what: stdout" "$LOG" "${facts[stdout]}"
   expect_eq "$what: stderr" "$LOG" "${facts[stderr]}"
@@ -613,20 +614,27 @@ cannot open shared object file: No such file or directory"
   local box
   box="$(wait_box "failure")"
   expect_eq "the log" "$failure" "$(cat "$LOG")"
-  expect_box failure "$box" "$CANNOT_OPEN" "$(missing_gtk_text)" "OK" "Escolher outro…"
-  press "$box" Tab Return
+  expect_box failure "$box" "$CANNOT_OPEN" "$(missing_gtk_text)" "Escolher outro…" "OK"
+  press "$box" Return
   pick_typed "$other"
   wait_installed
   expect_eq "exit status" 0 "$launcher_status"
-  expect_projector_started "another pick" "$HOME/record" "$other" "$GAME" after-ui
-  expect_eq "launcher.conf" "FlashProjectorPath=$other" "$(cat "$CONF")"
+  # A pick in Downloads is copied into the player folder, and the copy is what starts and stays.
+  expect_projector_started "another pick" "$HOME/record" "$EXTRACTED" "$GAME" after-ui
+  expect_eq "launcher.conf" "FlashProjectorPath=$EXTRACTED" "$(cat "$CONF")"
   expect_eq "the log of the last start" "" "$(cat "$LOG")"
+  expect_eq "the copy's mode" 755 "$(stat -c %a "$EXTRACTED")"
+  # Downloads cleaned: the next link starts the copy.
+  rm -rf -- "$(dirname "$other")"
+  start_installed "$HOME/record.after" -- "$GAME_LINK"
+  wait_installed
+  expect_projector_started "the copy, Downloads cleaned" "$HOME/record.after" "$EXTRACTED" "$GAME"
 
-  # OK ends it, and what was remembered stays.
+  # OK (Escape) ends it, and what was remembered stays.
   printf 'FlashProjectorPath=%s\n' "$broken" >"$CONF"
   start_installed "$HOME/record.ok" -- "$GAME_LINK"
   box="$(wait_box "failure again")"
-  press "$box" Return
+  press "$box" Escape
   wait_installed
   expect_eq "exit status after OK" 0 "$launcher_status"
   expect_eq "launcher.conf after OK" "FlashProjectorPath=$broken" "$(cat "$CONF")"
@@ -665,8 +673,8 @@ case_gui_execute_bit_question() {
   wait_installed
   expect_eq "exit status after Permitir" 0 "$launcher_status"
   expect_eq "mode after Permitir" 740 "$(stat -c %a "$downloaded")"
-  expect_projector_started "Permitir" "$HOME/record.allow" "$downloaded" "$GAME" after-ui
-  expect_eq "launcher.conf" "FlashProjectorPath=$downloaded" "$(cat "$CONF")"
+  expect_projector_started "Permitir" "$HOME/record.allow" "$EXTRACTED" "$GAME" after-ui
+  expect_eq "launcher.conf" "FlashProjectorPath=$EXTRACTED" "$(cat "$CONF")"
 }
 
 # The options, on standard output, each as the one argument: nothing is started by any of them.
@@ -874,7 +882,7 @@ case_gui_window_properties() {
   expect_window_properties "the box" "$box" "$token"
   # Before any key: the time the token carries is the user's last.
   expect_eq "the box's user time" "_NET_WM_USER_TIME(CARDINAL) = 4242" "$(xprop -id "$box" _NET_WM_USER_TIME)"
-  press "$box" Tab Return
+  press "$box" Return
   picker="$(wait_for_window "Selecione seu Flash Player Projector" 15)" || {
     fail "no picker"
     abandon_launcher
@@ -884,7 +892,7 @@ case_gui_window_properties() {
   pick_typed "$other"
   wait_installed
   expect_eq "exit status" 0 "$launcher_status"
-  expect_projector_started "after the picker" "$HOME/record" "$other" "$GAME" after-ui
+  expect_projector_started "after the picker" "$HOME/record" "$EXTRACTED" "$GAME" after-ui
   local startup_id=""
   for variable in "${env_entries[@]}"; do
     [[ "$variable" == DESKTOP_STARTUP_ID=* ]] && startup_id="${variable#*=}"

@@ -377,9 +377,9 @@ case_failure_box() {
 que ele precisa (0xC0000135). Reinstale o Flash Player Projector ou escolha outra cópia."
     add_projector "$PLAYER_DIR/flashplayer.exe" "$code"
     start_launcher "$GAME_LINK"
-    expect_box "$CANNOT_OPEN" "$text" "OK" "Escolher outro…"
-    # OK is the default, and Escape means OK as well.
-    if [[ "$code" == 3 ]]; then probe key Velquarin escape; else probe key Velquarin return; fi
+    expect_box "$CANNOT_OPEN" "$text" "Escolher outro…" "OK"
+    # "Escolher outro…" is the default; OK, and Escape with it, ends the launcher.
+    if [[ "$code" == 3 ]]; then probe key Velquarin escape; else probe click Velquarin OK; fi
     wait_launcher
     expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME"
   done
@@ -632,7 +632,7 @@ iniciar (0xC0000142). Reinicie o computador e tente de novo." ;;
 ou escolha outra cópia do Flash Player Projector." ;;
     esac
     start_launcher "$GAME_LINK"
-    expect_box "$CANNOT_OPEN" "$text" OK "Escolher outro…"
+    expect_box "$CANNOT_OPEN" "$text" "Escolher outro…" OK
     probe click Velquarin OK
     wait_launcher
   done
@@ -687,10 +687,10 @@ case_options() {
   wine reg add "HKCU\\$SETTINGS_KEY" /v Outro /d "fica" /f >/dev/null
   run_launcher_shown --status
   expect_information "$PRODUCT $VELQUARIN_E2E_VERSION" "Programa: $LAUNCHER_W" \
-    "Links velquarin-local abertos por: \"$LAUNCHER_W\" \"%1\" (este launcher)" \
+    "Links velquarin-local abertos por: \"$LAUNCHER_W\" \"%1\" (este Inicializador)" \
     "Flash Player lembrado: $mine_w (passa na verificação)" \
     "Flash Player que será usado: $mine_w" \
-    "Configurações: HKEY_CURRENT_USER\\$SETTINGS_KEY" "Registro do launcher: $LOG_W"
+    "Configurações: HKEY_CURRENT_USER\\$SETTINGS_KEY" "Registro do Inicializador: $LOG_W"
   close_information 0
   # Another program registered, and a remembered file that is no program.
   wine reg add 'HKCR\velquarin-local\shell\open\command' /ve /d '"C:\Outro\abrir.exe" "%1"' /f \
@@ -699,11 +699,11 @@ case_options() {
   run_launcher_shown --status
   expect_text "Links velquarin-local abertos por: \"C:\\Outro\\abrir.exe\" \"%1\" (outro programa)"
   expect_text "Flash Player lembrado: $mine_w (não passa na verificação)"
-  expect_text "Flash Player que será usado: nenhum; o launcher vai pedir um"
+  expect_text "Flash Player que será usado: nenhum; o Inicializador vai pedir um"
   close_information 0
 
   run_launcher_shown --forget-projector
-  expect_information "O Flash Player lembrado ($mine_w) foi esquecido. No próximo jogo, o launcher \
+  expect_information "O Flash Player lembrado ($mine_w) foi esquecido. No próximo jogo, o Inicializador \
 vai procurá-lo de novo."
   close_information 0
   ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "the projector is still remembered"

@@ -8,8 +8,10 @@
 
 #include "platform/linux/executable_path.hpp"
 #include "platform/linux/link_handler.hpp"
+#include "platform/linux/passing_places.hpp"
 #include "platform/linux/private_folders.hpp"
 #include "platform/linux/process_start.hpp"
+#include "platform/linux/program_copy.hpp"
 #include "platform/linux/startup_token.hpp"
 #include "platform/linux/user_scope.hpp"
 #include "platform/linux/xdg_directories.hpp"
@@ -52,6 +54,7 @@ LinuxPlatformPaths defaultLinuxPlatformPaths() {
                                           : underFolder(runtime, "velquarin/ui.lock");
   paths.home = xdg::homeDirectory();
   paths.dataHome = xdg::dataHome();
+  paths.downloads = downloadsFolder(xdg::configHome(), paths.home);
   if (!paths.executable.empty()) {
     paths.uiModule = parentFolder(paths.executable) + "/" VELQUARIN_UI_MODULE_FILE_NAME;
   }
@@ -113,8 +116,25 @@ std::string LinuxPlatform::userFolderPath(UserFolder folder) {
       return paths_.home;
     case UserFolder::data:
       return paths_.dataHome;
+    case UserFolder::localData:
+      break;
   }
   return {};
+}
+
+bool LinuxPlatform::isSameFile(const std::string& path, const std::string& otherPath) {
+  struct stat one {};
+  struct stat other {};
+  return ::stat(path.c_str(), &one) == 0 && ::stat(otherPath.c_str(), &other) == 0 &&
+         one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+bool LinuxPlatform::isInPassingPlace(const std::string& path) {
+  return velquarin::isInPassingPlace(path, passingFolders(paths_.downloads, paths_.home));
+}
+
+bool LinuxPlatform::copyProgramForUser(const std::string& source, const std::string& destination) {
+  return velquarin::copyProgramForUser(source, destination);
 }
 
 ArchiveListing LinuxPlatform::listArchive(const std::string& path) { return archives_.list(path); }
@@ -137,7 +157,7 @@ const VelquarinUiFunctions* LinuxPlatform::userInterface() {
 
 OpenPanelResponse LinuxPlatform::runOpenPanel(const OpenPanelRequest& request) {
   const VelquarinUiFunctions* ui = userInterface();
-  if (ui == nullptr) return {};
+  if (ui == nullptr) return {.result = 0, .paths = {}, .shown = false};
   // The picker offers files only; one file type at most becomes its filter.
   const std::string pattern =
       request.allowedFileTypes.empty() ? std::string() : "*." + request.allowedFileTypes.front();

@@ -29,6 +29,7 @@ struct LinuxPlatformPaths {
   std::string uiModule;         // an absolute path; loaded only when something must be shown
   std::string home;
   std::string dataHome;
+  std::string downloads;  // where a pick is copied from into the data folder
   std::string archiveLibrary = "libarchive.so.13";
 };
 
@@ -66,6 +67,9 @@ class LinuxPlatform final : public PlatformServices {
   bool makeExecutableForOwner(const std::string& path) override;
   std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override;
   std::string userFolderPath(UserFolder folder) override;
+  bool isSameFile(const std::string& path, const std::string& otherPath) override;
+  bool isInPassingPlace(const std::string& path) override;
+  bool copyProgramForUser(const std::string& source, const std::string& destination) override;
   ArchiveListing listArchive(const std::string& path) override;
   bool extractArchiveEntry(const std::string& archive, std::size_t index,
                            const std::string& entryPath, const std::string& destination,

@@ -15,6 +15,7 @@
 #include "platform/windows/open_dialog.hpp"
 #include "platform/windows/process_arguments.hpp"
 #include "platform/windows/process_watch.hpp"
+#include "platform/windows/program_files.hpp"
 #include "platform/windows/program_machines.hpp"
 #include "platform/windows/registry_settings.hpp"
 #include "platform/windows/task_dialog.hpp"
@@ -83,9 +84,31 @@ class WindowsPlatform final : public PlatformServices {
   std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override {
     return windows::readFileStart(path, most);
   }
-  // The Windows profile looks in no per-user folder and extracts no archive, and Windows users
+  // The Windows profile copies a pick into the local application data only, and Windows users
   // read their paths whole: there is no "~" for the home folder to become.
-  std::string userFolderPath(UserFolder) override { return {}; }
+  std::string userFolderPath(UserFolder folder) override {
+    if (folder != UserFolder::localData) return {};
+    return windows::toUtf8Replacing(knownFolder(FOLDERID_LocalAppData));
+  }
+  bool isSameFile(const std::string& path, const std::string& otherPath) override {
+    const std::optional<std::wstring> one = windows::toWide(path);
+    const std::optional<std::wstring> other = windows::toWide(otherPath);
+    return one && other && windows::isSameFile(*one, *other);
+  }
+  std::string programProductName(const std::string& path) override {
+    const std::optional<std::wstring> wide = windows::toWide(path);
+    return wide ? windows::programProductName(*wide) : std::string();
+  }
+  bool isInPassingPlace(const std::string& path) override {
+    const std::optional<std::wstring> wide = windows::toWide(path);
+    return wide && windows::isInPassingPlace(
+                       *wide, {knownFolder(FOLDERID_Downloads), windows::temporaryFolder()});
+  }
+  bool copyProgramForUser(const std::string& source, const std::string& destination) override {
+    const std::optional<std::wstring> from = windows::toWide(source);
+    const std::optional<std::wstring> to = windows::toWide(destination);
+    return from && to && windows::copyFileDurably(*from, *to);
+  }
   std::vector<std::uint16_t> windowsProgramMachines() override {
     if (!machines_) machines_ = windows::runnableMachines();
     return *machines_;
@@ -161,17 +184,23 @@ class WindowsPlatform final : public PlatformServices {
   // projector never does.
   const std::wstring& launcherLogPath() {
     if (launcherLogPath_) return *launcherLogPath_;
-    launcherLogPath_.emplace();
+    const std::wstring folder = knownFolder(FOLDERID_LocalAppData);
+    launcherLogPath_ = folder.empty() ? std::wstring() : folder + kLauncherLogRelative;
+    return *launcherLogPath_;
+  }
+
+  // Empty when the shell cannot say.
+  std::wstring knownFolder(REFKNOWNFOLDERID id) {
     const windows::ShellFunctions* shell = ui_.shell();
     const windows::ComFunctions* com = ui_.com();
     wchar_t* folder = nullptr;
+    std::wstring path;
     if (shell != nullptr && com != nullptr &&
-        SUCCEEDED(shell->SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr,
-                                              &folder))) {
-      *launcherLogPath_ = std::wstring(folder) + kLauncherLogRelative;
+        SUCCEEDED(shell->SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &folder))) {
+      path = folder;
     }
     if (com != nullptr) com->CoTaskMemFree(folder);
-    return *launcherLogPath_;
+    return path;
   }
 
   PlainApplication application_;
