@@ -118,6 +118,53 @@ TEST_F(Options, ChooseProjectorPicksChecksAndRemembersWithoutStarting) {
   EXPECT_TRUE(platform.alerts.empty());
 }
 
+TEST_F(Options, ChooseProjectorTakesAPathWithTheChecksAndTheAnswerOfAPick) {
+  const std::string given = "/home/u/jogos/flashplayer";
+  addFile(platform, given, x86_64Program());
+  EXPECT_EQ(run({"--choose-projector", given}), 0);
+  EXPECT_EQ(platform.defaults[kKey], given);
+  EXPECT_TRUE(platform.openPanels.empty());
+  ASSERT_EQ(platform.alerts.size(), 1U);
+  EXPECT_EQ(platform.alerts[0].informativeText,
+            "Os próximos jogos serão abertos com ~/jogos/flashplayer.");
+
+  struct Case {
+    std::string path;
+    std::string messageText;
+    std::string informativeText;
+  };
+  addFile(platform, "/home/u/jogo.swf", "CWS\x0a");
+  const Case refused[] = {
+      {"jogos/flashplayer", "O caminho jogos/flashplayer não é completo.",
+       "Dê o caminho inteiro do Flash Player Projector, a partir da raiz do disco."},
+      {"/home/u/nada", "Não há nenhum arquivo em ~/nada.",
+       "Verifique o caminho do Flash Player Projector e tente de novo."},
+      {"/home/u/jogo.swf", "Este é o arquivo do jogo, não o Flash Player.",
+       "Escolha o programa Flash Player Projector, que abre o jogo."},
+  };
+  for (const Case& c : refused) {
+    platform.alerts.clear();
+    EXPECT_EQ(run({"--choose-projector", c.path}), 1) << c.path;
+    EXPECT_EQ(platform.defaults[kKey], given) << c.path;
+    ASSERT_EQ(platform.alerts.size(), 1U) << c.path;
+    EXPECT_EQ(platform.alerts[0].messageText, c.messageText);
+    EXPECT_EQ(platform.alerts[0].informativeText, c.informativeText);
+  }
+  EXPECT_TRUE(platform.openPanels.empty());
+  EXPECT_EQ(run({"--choose-projector", given, "more"}), 2);
+}
+
+TEST_F(Options, ChooseProjectorWithoutADisplaySaysHowToGiveThePath) {
+  platform.onOpenPanel = [](const OpenPanelRequest&) {
+    return OpenPanelResponse{.result = 0, .paths = {}, .shown = false};
+  };
+  EXPECT_EQ(run({"--choose-projector"}), 1);
+  ASSERT_EQ(platform.alerts.size(), 1U);
+  EXPECT_EQ(platform.alerts[0].messageText,
+            "Não foi possível mostrar a janela de escolha do Flash Player.");
+  EXPECT_EQ(platform.alerts[0].informativeText, "Dê o caminho dele: --choose-projector CAMINHO.");
+}
+
 TEST_F(Options, ChooseProjectorSaysWhenTheChoiceCannotBeKept) {
   const std::string picked = "/home/u/fp";
   addFile(platform, picked, x86_64Program());

@@ -27,12 +27,6 @@ class Handle {
   HANDLE handle_;
 };
 
-HANDLE openForReading(const std::wstring& path) {
-  return CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES | GENERIC_READ,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 std::optional<std::wstring> fullPath(const std::wstring& path) {
   const DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (size == 0) return std::nullopt;
@@ -115,17 +109,6 @@ std::optional<VersionFunctions> versionFunctions() {
 }
 
 }  // namespace
-
-bool isSameFile(const std::wstring& path, const std::wstring& otherPath) {
-  const Handle one(openForReading(path));
-  const Handle other(openForReading(otherPath));
-  BY_HANDLE_FILE_INFORMATION a{};
-  BY_HANDLE_FILE_INFORMATION b{};
-  return one.valid() && other.valid() && GetFileInformationByHandle(one.get(), &a) != 0 &&
-         GetFileInformationByHandle(other.get(), &b) != 0 &&
-         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
 
 std::string programProductName(const std::wstring& path) {
   const std::optional<VersionFunctions> version = versionFunctions();

@@ -6,9 +6,6 @@
 // What the Windows profile asks of a picked program beyond its first bytes.
 namespace velquarin::windows {
 
-// Whether both paths open one file: the same volume serial number and file index.
-bool isSameFile(const std::wstring& path, const std::wstring& otherPath);
-
 // The ProductName of the program's version resource, in its first language; empty without one.
 std::string programProductName(const std::wstring& path);
 
