@@ -213,11 +213,9 @@ std::optional<PickExamination> refuseLauncherFile(PlatformServices& platform,
   }
   for (const std::string_view script : kLauncherScripts) {
     if (name == script) {
-      return refusedPick(
-          "Este é um script que instala ou remove o Inicializador Velquarin, não "
-          "o Flash Player.",
-          "Escolha o Flash Player Projector: o arquivo flashplayer, que vem em "
-          "flash_player_sa_linux.x86_64.tar.gz.");
+      return refusedPick("Este é um script do Inicializador Velquarin, não o Flash Player.",
+                         "Escolha o Flash Player Projector: o arquivo flashplayer, que vem em "
+                         "flash_player_sa_linux.x86_64.tar.gz.");
     }
   }
   return std::nullopt;

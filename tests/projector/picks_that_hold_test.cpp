@@ -60,8 +60,7 @@ TEST(PicksThatHold, TheLinuxLauncherAndItsScriptsAreRefused) {
   platform.bundle = kLinuxLauncher;
   runAsX86_64(platform);
   const std::string launcher = "Este é o próprio Inicializador Velquarin, não o Flash Player.";
-  const std::string script =
-      "Este é um script que instala ou remove o Inicializador Velquarin, não o Flash Player.";
+  const std::string script = "Este é um script do Inicializador Velquarin, não o Flash Player.";
   const std::vector<OwnFileCase> cases = {
       {kLinuxLauncher, "", launcher},
       // The link in ~/.local/bin, or a hard link: the same device and inode under another name.
