@@ -80,7 +80,7 @@ std::optional<std::string> LinuxPlatform::stringForKey(const std::string& key) {
 }
 
 SettingsWrite LinuxPlatform::setStringForKey(const std::string& value, const std::string& key) {
-  return placedForUser(settings_.setStringForKey(key, value));
+  return placedForUser(settings_.setStringForKey(value, key));
 }
 
 SettingsWrite LinuxPlatform::removeValueForKey(const std::string& key) {
@@ -102,7 +102,7 @@ FileKind LinuxPlatform::fileKindAtPath(const std::string& path) {
   return posix::fileKindAtPath(path);
 }
 
-bool LinuxPlatform::makeExecutableForOwner(const std::string& path) {
+ExecutablePermission LinuxPlatform::makeExecutableForOwner(const std::string& path) {
   return posix::makeExecutableForOwner(path);
 }
 
@@ -135,14 +135,6 @@ bool LinuxPlatform::isInPassingPlace(const std::string& path) {
 
 bool LinuxPlatform::copyProgramForUser(const std::string& source, const std::string& destination) {
   return velquarin::copyProgramForUser(source, destination);
-}
-
-ArchiveListing LinuxPlatform::listArchive(const std::string& path) { return archives_.list(path); }
-
-bool LinuxPlatform::extractArchiveEntry(const std::string& archive, std::size_t index,
-                                        const std::string& entryPath,
-                                        const std::string& destination, std::uint64_t mostBytes) {
-  return archives_.extract(archive, index, entryPath, destination, mostBytes);
 }
 
 const VelquarinUiFunctions* LinuxPlatform::userInterface() {
