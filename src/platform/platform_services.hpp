@@ -235,6 +235,17 @@ class PlatformServices {
   // Adds a line, the time in front, to the launcher's own small log; never fails the caller.
   virtual void appendLauncherLog(const std::string& event) = 0;
 
+  // One game per click. False when a projector that a launcher of this user started for
+  // `target` still runs and started less than `within` ago: a second click, or a double one, then
+  // starts nothing. Otherwise true, and the next runProcess records what it starts for `target`
+  // (the process and its start, checked against the system so that a reused process id is not
+  // taken for it); of two launchers asking at once, one waits until the other has recorded its
+  // start. Where the platform keeps no record, always true.
+  virtual bool claimProjectorStart(const std::string& /*target*/,
+                                   std::chrono::milliseconds /*within*/) {
+    return true;
+  }
+
   // Starts the program with exactly these arguments, no shell, in its own folder as the working
   // folder (one it was started from, such as Downloads, may hold libraries planted for it), and
   // watches it for at most `limit`.

@@ -176,8 +176,11 @@ PickExamination acceptProgram(PlatformServices& platform, const std::string& pat
     case FileKind::executableFile:
       return usablePick(path);
     case FileKind::regularFile:
-      if (userLetsItRun(platform, path)) return grantExecution(platform, path);
-      break;
+      if (!userLetsItRun(platform, path)) break;
+      // One that is to be copied gets the bit on its copy: the file itself, perhaps on read-only
+      // media, is left as it is.
+      if (platform.isInPassingPlace(path)) return usablePick(path);
+      return grantExecution(platform, path);
     case FileKind::missing:
     case FileKind::directory:
     case FileKind::other:

@@ -152,6 +152,12 @@ bool RecordingPlatform::copyProgramForUser(const std::string& source,
   return true;
 }
 
+bool RecordingPlatform::claimProjectorStart(const std::string& target,
+                                            std::chrono::milliseconds within) {
+  calls.push_back("claimProjectorStart " + target + " " + std::to_string(within.count()));
+  return !recentlyStarted.contains(target);
+}
+
 std::vector<std::uint16_t> RecordingPlatform::windowsProgramMachines() { return windowsMachines; }
 
 ArchiveListing RecordingPlatform::listArchive(const std::string& path) {

@@ -20,7 +20,8 @@ namespace velquarin::testing {
 //   "processArguments", "dispatchAfter 2000000000", "stringForKey K", "setStringForKey K V",
 //   "bundlePath", "fileExistsAtPath P", "fileKindAtPath P", "makeExecutableForOwner P",
 //   "removeValueForKey K", "readFileStart P", "userFolderPath N", "isSameFile P Q",
-//   "programProductName P", "isInPassingPlace P", "copyProgramForUser S D", "listArchive P",
+//   "programProductName P", "isInPassingPlace P", "copyProgramForUser S D",
+//   "claimProjectorStart T W" (W in ms), "listArchive P",
 //   "extractArchiveEntry A I D", "runOpenPanel", "runAlert M", "runAlertWithButtons M",
 //   "showInformation", "platformStatus", "appendLauncherLog E", "runProcess P", and
 //   "scheduled call" when a delayed call is fired.
@@ -74,6 +75,8 @@ class RecordingPlatform : public PlatformServices, public ArchiveAccess, public 
   // copyProgramForUser's answer; when true, the copy gets the source's start and becomes an
   // executable file.
   bool canCopy = true;
+  // Targets whose projector a launcher started moments ago and that still runs.
+  std::set<std::string> recentlyStarted;
   // What windowsProgramMachines answers, unrecorded: by default 64-bit x86 Windows's i386 and
   // AMD64.
   std::vector<std::uint16_t> windowsMachines{0x014c, 0x8664};
@@ -126,6 +129,7 @@ class RecordingPlatform : public PlatformServices, public ArchiveAccess, public 
   std::string programProductName(const std::string& path) override;
   bool isInPassingPlace(const std::string& path) override;
   bool copyProgramForUser(const std::string& source, const std::string& destination) override;
+  bool claimProjectorStart(const std::string& target, std::chrono::milliseconds within) override;
   std::vector<std::uint16_t> windowsProgramMachines() override;
   ArchiveListing listArchive(const std::string& path) override;
   ArchiveExtraction extractArchiveEntry(const std::string& archive, std::size_t index,

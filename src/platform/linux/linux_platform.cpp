@@ -50,8 +50,9 @@ LinuxPlatformPaths defaultLinuxPlatformPaths() {
   paths.projectorLog = underFolder(xdg::stateHome(), "velquarin/projector.log");
   paths.launcherLog = underFolder(xdg::stateHome(), "velquarin/launcher.log");
   const std::string runtime = xdg::runtimeDirectory();
-  paths.interactionLock = runtime.empty() ? underFolder(xdg::stateHome(), "velquarin/ui.lock")
-                                          : underFolder(runtime, "velquarin/ui.lock");
+  const std::string lockFolder = runtime.empty() ? xdg::stateHome() : runtime;
+  paths.interactionLock = underFolder(lockFolder, "velquarin/ui.lock");
+  paths.startRecord = underFolder(lockFolder, "velquarin/last-start");
   paths.home = xdg::homeDirectory();
   paths.dataHome = xdg::dataHome();
   paths.downloads = downloadsFolder(xdg::configHome(), paths.home);
@@ -67,6 +68,7 @@ LinuxPlatform::LinuxPlatform(std::vector<std::string> arguments, LinuxPlatformPa
       settings_(paths_.settingsFile),
       launcherLog_(paths_.launcherLog),
       interactionLock_(paths_.interactionLock),
+      startRecord_(paths_.startRecord),
       archives_(paths_.archiveLibrary),
       userInterface_(paths_.uiModule) {}
 
@@ -234,10 +236,20 @@ ProcessRun LinuxPlatform::runProcess(const std::string& launchPath,
       ui->freeText(token);
     }
   }
-  return startAndWatchProcess(
+  ProcessRun run = startAndWatchProcess(
       launchPath, arguments, limit, paths_.projectorLog, xdg::pathForUser(paths_.projectorLog),
       projectorEnvironment(currentEnvironment(), ui != nullptr, freshToken),
-      [&launchPath](pid_t pid) { (void)moveIntoScopeOfItsOwn(pid, launchPath); });
+      [this, &launchPath](pid_t pid) {
+        startRecord_.record(pid);
+        (void)moveIntoScopeOfItsOwn(pid, launchPath);
+      });
+  startRecord_.release();
+  return run;
+}
+
+bool LinuxPlatform::claimProjectorStart(const std::string& target,
+                                        std::chrono::milliseconds within) {
+  return startRecord_.claim(target, within);
 }
 
 std::unique_ptr<PlatformServices> makeLinuxPlatform(int argc, char** argv) {
