@@ -73,7 +73,7 @@ PickExamination examineProgram(PlatformServices& platform, const ProjectorProfil
       return refusedPick("Este é o instalador do Inicializador Velquarin, não o Flash Player.",
                          kProjectorExample);
     }
-    return refusedPick("Esta é uma cópia do Inicializador Velquarin, não o Flash Player.",
+    return refusedPick("Este programa faz parte do Inicializador Velquarin, não é o Flash Player.",
                        kProjectorExample);
   }
   return keepPick(platform, profile, path);

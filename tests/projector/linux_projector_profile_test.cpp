@@ -547,7 +547,8 @@ TEST_F(LinuxProfile, StartsTheProjectorItselfWithTheTargetAsItsOnlyArgument) {
     EXPECT_EQ(fresh.processRuns[0].launchPath, kBesideLauncher);
     EXPECT_EQ(fresh.processRuns[0].arguments, std::vector<std::string>{target});
     EXPECT_EQ(fresh.processRuns[0].limit, std::chrono::seconds(2));
-    const std::vector<std::string> calls = {"runProcess " + kBesideLauncher, "terminate"};
+    const std::vector<std::string> calls = {"claimProjectorStart " + target + " 10000",
+                                            "runProcess " + kBesideLauncher, "terminate"};
     EXPECT_EQ(fresh.calls, calls) << target;
   }
 }

@@ -89,7 +89,7 @@ TEST(PicksThatHold, TheWindowsLauncherItsInstallerAndItsUninstallerAreRefused) {
        "Este é o instalador do Inicializador Velquarin, não o Flash Player."},
       // Renamed by the browser, it still says what it is in its version resource.
       {"C:\\Users\\joão\\Downloads\\programa (1).exe", "Inicializador Velquarin",
-       "Esta é uma cópia do Inicializador Velquarin, não o Flash Player."},
+       "Este programa faz parte do Inicializador Velquarin, não é o Flash Player."},
       {"C:\\Users\\joão\\Downloads\\instalar.exe", "Inicializador Velquarin",
        "Este é o instalador do Inicializador Velquarin, não o Flash Player."},
       {"C:\\Users\\joão\\AppData\\Local\\Programs\\Velquarin\\Launcher\\Desinstalar.exe",

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/linux/private_folders.hpp"
+#include "platform/plain/target_digest.hpp"
 #include "platform/posix/file_writes.hpp"
 #include "platform/posix/posix_files.hpp"
 
@@ -97,17 +98,6 @@ std::optional<std::uint64_t> processStartTicks(pid_t pid) {
     rest.remove_prefix(end);
   }
   return std::nullopt;
-}
-
-std::uint64_t targetDigest(const std::string& target) {
-  constexpr std::uint64_t kOffset = 14695981039346656037ULL;
-  constexpr std::uint64_t kPrime = 1099511628211ULL;
-  std::uint64_t digest = kOffset;
-  for (const char c : target) {
-    digest ^= static_cast<unsigned char>(c);
-    digest *= kPrime;
-  }
-  return digest;
 }
 
 StartRecord::StartRecord(std::string path) : path_(std::move(path)) {}

@@ -38,7 +38,4 @@ class StartRecord {
 // gone or a zombie.
 std::optional<std::uint64_t> processStartTicks(pid_t pid);
 
-// FNV-1a, 64 bits.
-std::uint64_t targetDigest(const std::string& target);
-
 }  // namespace velquarin

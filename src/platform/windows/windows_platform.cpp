@@ -4,6 +4,7 @@
 
 #include <knownfolders.h>
 
+#include <array>
 #include <optional>
 
 #include "platform/plain/plain_application.hpp"
@@ -18,6 +19,7 @@
 #include "platform/windows/program_files.hpp"
 #include "platform/windows/program_machines.hpp"
 #include "platform/windows/registry_settings.hpp"
+#include "platform/windows/start_record.hpp"
 #include "platform/windows/task_dialog.hpp"
 #include "platform/windows/ui_libraries.hpp"
 #include "platform/windows/wide_text.hpp"
@@ -30,6 +32,7 @@ namespace {
 constexpr const wchar_t* kLinkScheme = L"velquarin-local";
 // Below the user's local application data (not roaming: the log is of this PC).
 constexpr const wchar_t* kLauncherLogRelative = L"\\Velquarin\\launcher.log";
+constexpr const wchar_t* kStartRecordRelative = L"\\Velquarin\\last-start";
 // The status of a launcher that had something to show while another launcher showed something.
 constexpr int kShownNothing = 1;
 
@@ -158,7 +161,13 @@ class WindowsPlatform final : public PlatformServices, public WindowsMachineList
 
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& arguments,
                         std::chrono::milliseconds limit) override {
-    return windows::startAndWatchProcess(launchPath, arguments, limit);
+    ProcessRun run = windows::startAndWatchProcess(
+        launchPath, arguments, limit, [this](void* process) { startRecord().record(process); });
+    startRecord().release();
+    return run;
+  }
+  bool claimProjectorStart(const std::string& target, std::chrono::milliseconds within) override {
+    return startRecord().claim(target, within);
   }
 
   // Every archive is to be extracted by the user on Windows: it offers no ArchiveAccess.
@@ -186,6 +195,21 @@ class WindowsPlatform final : public PlatformServices, public WindowsMachineList
     return *launcherLogPath_;
   }
 
+  // Beside the launcher's log. Every start asks for it, so the folder comes from the
+  // environment Windows gives each session (kernel32 alone), the shell only where that is unset.
+  windows::StartRecord& startRecord() {
+    if (!startRecord_) {
+      std::array<wchar_t, MAX_PATH + 1> variable{};
+      const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", variable.data(),
+                                                   static_cast<DWORD>(variable.size()));
+      const std::wstring folder = length > 0 && length < variable.size()
+                                      ? std::wstring(variable.data(), length)
+                                      : knownFolder(FOLDERID_LocalAppData);
+      startRecord_.emplace(folder.empty() ? std::wstring() : folder + kStartRecordRelative);
+    }
+    return *startRecord_;
+  }
+
   // Empty when the shell cannot say.
   std::wstring knownFolder(REFKNOWNFOLDERID id) {
     const windows::ShellFunctions* shell = ui_.shell();
@@ -208,6 +232,7 @@ class WindowsPlatform final : public PlatformServices, public WindowsMachineList
   windows::InteractionLock interaction_;
   std::optional<std::vector<std::uint16_t>> machines_;
   std::optional<std::wstring> launcherLogPath_;
+  std::optional<windows::StartRecord> startRecord_;
 };
 
 }  // namespace
