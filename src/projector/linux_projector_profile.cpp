@@ -225,9 +225,15 @@ PickExamination examineArchive(PlatformServices& platform, const std::string& pa
                                           kMostArchiveBytes);
   using Finding = ArchiveProjector::Finding;
   switch (extraction) {
-    case ArchiveExtraction::extracted:
-      // What was inside is judged like any pick; it may be a program for another machine.
-      return examineFile(platform, destination);
+    case ArchiveExtraction::extracted: {
+      // What was inside is judged like any pick; it may be a program for another machine, and is
+      // then not left behind where the launcher would look for a projector.
+      PickExamination extracted = examineFile(platform, destination);
+      if (extracted.outcome != PickExamination::Outcome::usable) {
+        (void)archives->removeExtractedFile(destination);
+      }
+      return extracted;
+    }
     // The archive is at fault, not the folder: told as if the listing had shown it.
     case ArchiveExtraction::readerMissing:
       return refusedPick("Este arquivo está compactado.", archiveAdvice(Finding::readerMissing));

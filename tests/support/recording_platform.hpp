@@ -21,8 +21,8 @@ namespace velquarin::testing {
 //   "bundlePath", "fileExistsAtPath P", "fileKindAtPath P", "makeExecutableForOwner P",
 //   "removeValueForKey K", "readFileStart P", "userFolderPath N", "isSameFile P Q",
 //   "programProductName P", "isInPassingPlace P", "copyProgramForUser S D",
-//   "claimProjectorStart T W" (W in ms), "listArchive P",
-//   "extractArchiveEntry A I D", "runOpenPanel", "runAlert M", "runAlertWithButtons M",
+//   "claimProjectorStart T W" (W in ms), "listArchive P", "extractArchiveEntry A I D",
+//   "removeExtractedFile D", "runOpenPanel", "runAlert M", "runAlertWithButtons M",
 //   "showInformation", "platformStatus", "appendLauncherLog E", "runProcess P", and
 //   "scheduled call" when a delayed call is fired.
 // terminate() only records: what a test sees after it is what the code did after ending. It
@@ -136,6 +136,7 @@ class RecordingPlatform : public PlatformServices, public ArchiveAccess, public 
                                         const std::string& entryPath,
                                         const std::string& destination,
                                         std::uint64_t mostBytes) override;
+  bool removeExtractedFile(const std::string& destination) override;
   void showInformation(const std::string& text) override;
   PlatformStatus platformStatus() override;
   void appendLauncherLog(const std::string& event) override;
