@@ -127,14 +127,19 @@ TEST_F(Options, ChooseProjectorTakesAPathWithTheChecksAndTheAnswerOfAPick) {
   ASSERT_EQ(platform.alerts.size(), 1U);
   EXPECT_EQ(platform.alerts[0].informativeText,
             "Os próximos jogos serão abertos com ~/jogos/flashplayer.");
+  EXPECT_EQ(run({"--choose-projector", given, "more"}), 2);
+}
 
-  struct Case {
-    std::string path;
-    std::string messageText;
-    std::string informativeText;
-  };
+struct GivenPathCase {
+  std::string path;
+  std::string messageText;
+  std::string informativeText;
+};
+
+TEST_F(Options, ChooseProjectorSaysWhyAGivenPathIsRefusedAndKeepsWhatWasRemembered) {
+  platform.defaults[kKey] = "/home/u/antigo";
   addFile(platform, "/home/u/jogo.swf", "CWS\x0a");
-  const Case refused[] = {
+  const GivenPathCase refused[] = {
       {"jogos/flashplayer", "O caminho jogos/flashplayer não é completo.",
        "Dê o caminho inteiro do Flash Player Projector, a partir da raiz do disco."},
       {"/home/u/nada", "Não há nenhum arquivo em ~/nada.",
@@ -142,16 +147,15 @@ TEST_F(Options, ChooseProjectorTakesAPathWithTheChecksAndTheAnswerOfAPick) {
       {"/home/u/jogo.swf", "Este é o arquivo do jogo, não o Flash Player.",
        "Escolha o programa Flash Player Projector, que abre o jogo."},
   };
-  for (const Case& c : refused) {
+  for (const GivenPathCase& c : refused) {
     platform.alerts.clear();
     EXPECT_EQ(run({"--choose-projector", c.path}), 1) << c.path;
-    EXPECT_EQ(platform.defaults[kKey], given) << c.path;
+    EXPECT_EQ(platform.defaults[kKey], "/home/u/antigo") << c.path;
     ASSERT_EQ(platform.alerts.size(), 1U) << c.path;
     EXPECT_EQ(platform.alerts[0].messageText, c.messageText);
     EXPECT_EQ(platform.alerts[0].informativeText, c.informativeText);
   }
   EXPECT_TRUE(platform.openPanels.empty());
-  EXPECT_EQ(run({"--choose-projector", given, "more"}), 2);
 }
 
 TEST_F(Options, ChooseProjectorWithoutADisplaySaysHowToGiveThePath) {

@@ -134,10 +134,9 @@ std::string RecordingPlatform::programProductName(const std::string& path) {
 
 bool RecordingPlatform::isInPassingPlace(const std::string& path) {
   calls.push_back("isInPassingPlace " + path);
-  for (const std::string& folder : passingFolders) {
-    if (path.starts_with(folder + "/") || path.starts_with(folder + "\\")) return true;
-  }
-  return false;
+  return std::ranges::any_of(passingFolders, [&path](const std::string& folder) {
+    return path.starts_with(folder + "/") || path.starts_with(folder + "\\");
+  });
 }
 
 bool RecordingPlatform::copyProgramForUser(const std::string& source,

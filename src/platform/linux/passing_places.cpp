@@ -42,7 +42,7 @@ std::string downloadsFolder(const std::string& configHome, const std::string& ho
     const std::string line = dirs.substr(begin, end - begin);
     begin = end + 1;
     if (!line.starts_with(kKey) || !line.ends_with('"')) continue;
-    const std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
+    std::string value = line.substr(kKey.size(), line.size() - kKey.size() - 1);
     if (value.starts_with("$HOME/")) return home + value.substr(5);
     if (value.starts_with('/')) return value;
   }

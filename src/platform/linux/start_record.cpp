@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "platform/linux/private_folders.hpp"
-#include "platform/plain/target_digest.hpp"
+#include "platform/plain/start_record_text.hpp"
 #include "platform/posix/file_writes.hpp"
 #include "platform/posix/posix_files.hpp"
 
@@ -45,15 +45,15 @@ std::optional<Recorded> readRecord(int fd) {
   const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
   if (got <= 0) return std::nullopt;
   text.resize(static_cast<std::size_t>(got));
-  Recorded recorded;
-  intmax_t pid = 0;
-  if (std::sscanf(text.c_str(), "%" SCNx64 " %jd %" SCNu64 " %" SCNu64, &recorded.digest, &pid,
-                  &recorded.startTicks, &recorded.startedAtMs) != 4 ||
-      pid <= 0) {
+  std::array<std::uint64_t, 4> numbers{};
+  constexpr std::uint64_t kMostPid = 1U << 22U;  // the kernel's pid_max can be no larger
+  if (!readRecordNumbers(text, numbers) || numbers[1] == 0 || numbers[1] > kMostPid) {
     return std::nullopt;
   }
-  recorded.pid = static_cast<pid_t>(pid);
-  return recorded;
+  return Recorded{.digest = numbers[0],
+                  .pid = static_cast<pid_t>(numbers[1]),
+                  .startTicks = numbers[2],
+                  .startedAtMs = numbers[3]};
 }
 
 bool lockWithin(int fd, std::chrono::milliseconds limit) {

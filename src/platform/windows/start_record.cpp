@@ -5,9 +5,10 @@
 #include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
-#include "platform/plain/target_digest.hpp"
+#include "platform/plain/start_record_text.hpp"
 
 namespace velquarin::windows {
 
@@ -44,14 +45,12 @@ std::optional<Recorded> readRecord(const std::wstring& path) {
   const BOOL read = ReadFile(file, text.data(), kMostRecordBytes, &got, nullptr);
   CloseHandle(file);
   if (read == 0 || got == 0) return std::nullopt;
-  Recorded recorded;
-  unsigned long pid = 0;
-  if (std::sscanf(text.data(), "%" SCNx64 " %lu %" SCNu64, &recorded.digest, &pid,
-                  &recorded.created) != 3) {
+  std::array<std::uint64_t, 3> numbers{};
+  if (!readRecordNumbers(std::string_view(text.data(), got), numbers) || numbers[1] > MAXDWORD) {
     return std::nullopt;
   }
-  recorded.pid = static_cast<DWORD>(pid);
-  return recorded;
+  return Recorded{
+      .digest = numbers[0], .pid = static_cast<DWORD>(numbers[1]), .created = numbers[2]};
 }
 
 // Whether the recorded process still runs, is the one recorded, and was created within the time.
