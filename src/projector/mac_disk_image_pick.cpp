@@ -13,7 +13,7 @@ namespace velquarin {
 namespace {
 
 constexpr const char* kOpenItInTheFinder =
-    "Abra-a no Finder e escolha o Flash Player de dentro; o launcher guarda uma cópia dele.";
+    "Abra-a no Finder e escolha o Flash Player de dentro; o Inicializador guarda uma cópia dele.";
 
 // Detaches the image on every way out of the examination.
 class AttachedImage {

@@ -33,7 +33,7 @@ PickExamination refuseBundle(MacBundleCheck check, const std::string& path) {
       return refusedPick("O programa de dentro deste aplicativo não é um programa do macOS.",
                          "Escolha o Flash Player Projector para macOS.");
     case MacBundleCheck::ownBundle:
-      return refusedPick("Este é o próprio launcher do Sorvanta, não o Flash Player.",
+      return refusedPick("Este é o próprio Inicializador Velquarin, não o Flash Player.",
                          "Escolha o Flash Player Projector, que abre o jogo.");
     case MacBundleCheck::tooOld:
       return refusedPick("Este Flash Player é antigo demais para este Mac.",
@@ -94,7 +94,7 @@ PickExamination copyToOwnPlace(PlatformServices& platform, const ProjectorProfil
     if (!place.empty() && place != path && mac.copyBundle(path, place)) return usablePick(place);
   }
   return refusedPick(
-      "O Flash Player não pôde ser copiado para um lugar onde o launcher o encontre.",
+      "O Flash Player não pôde ser copiado para um lugar onde o Inicializador o encontre.",
       "Arraste o Flash Player para a pasta Aplicativos com o Finder e escolha a "
       "cópia de lá.");
 }

@@ -69,6 +69,8 @@ const ProjectorProfile kMacProjectorProfile = {
     .pickerFileType = "",
     .pickerFileTypesName = "",
     .pickerStartsInDownloadsFolder = false,
+    // A bundle is copied whole, with ditto, by examineMacPick itself.
+    .pickCopyFolder = {},
     .isStartable = &isStartableBundle,
     .examinePick = &examineMacPick,
     .askBeforeStart = &askBeforeMacStart,

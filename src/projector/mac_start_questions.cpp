@@ -54,7 +54,8 @@ StartAnswer askAboutGatekeeper(PlatformServices& platform, MacSystem& mac) {
           gatekeeperSteps(version) +
           " O botão aparece depois que o macOS recusar abri-lo uma vez: ao clicar em " +
           (before13 ? "Abrir Preferências" : "Abrir Ajustes") +
-          ", o launcher tenta abri-lo e mostra o lugar. Depois, clique no link do jogo de novo.",
+          ", o Inicializador tenta abri-lo e mostra o lugar. Depois, clique no link do jogo de "
+          "novo.",
       .buttons = {before13 ? "Abrir Preferências" : "Abrir Ajustes", "Cancelar"},
       .defaultButton = kGoOn,
       .cancelButton = kCancel,

@@ -137,7 +137,8 @@ case_open_tool_fails() {
   }
   capture_window "$alert" "$root/shown.png" || fail "the message box could not be captured"
   kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher did not wait for the alert"
-  xdotool windowfocus --sync "$alert" key Return
+  # Return would choose "Escolher outro…" and bring the picker; Escape is the box's "OK".
+  xdotool windowfocus --sync "$alert" key Escape
   wait_launcher
   expect_eq "exit status" 0 "$launcher_status"
   expect_eq "windows shown" 1 "$windows_mapped"
@@ -148,7 +149,7 @@ case_open_tool_fails() {
   # wrote first does not, so the comparison does see the text.
   local message="Não foi possível abrir o Flash Player"
   local refused="O macOS recusou abrir o Flash Player. Clique no link do jogo de novo; se não abrir, reinicie o Mac ou escolha outra cópia do Flash Player."
-  local buttons=(0 0 "OK" "Escolher outro…")
+  local buttons=(0 1 "Escolher outro…" "OK")
   if expected_alert "$message" "$refused"$'\n\n'"Detalhes: $failure" "$root/expected.png" "${buttons[@]}" &&
     expected_alert "$message" "$refused"$'\n\n'"Detalhes: recording-open-tool: failing as asked" \
       "$root/first-line.png" "${buttons[@]}"; then

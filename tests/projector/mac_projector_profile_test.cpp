@@ -104,7 +104,7 @@ void expectCopied(RecordingPlatform& platform, const CopyCase& c) {
     EXPECT_TRUE(platform.processRuns.empty());
     ASSERT_FALSE(platform.alertsWithButtons.empty());
     EXPECT_EQ(platform.alertsWithButtons[0].messageText,
-              "O Flash Player não pôde ser copiado para um lugar onde o launcher o encontre.");
+              "O Flash Player não pôde ser copiado para um lugar onde o Inicializador o encontre.");
     return;
   }
   ASSERT_EQ(platform.mac.copies.size(), 1U) << c.pick;
@@ -203,10 +203,10 @@ TEST_F(MacProfile, APickIsJudgedByWhatTheBundleIs) {
       {"Linux program", bundle(elfStart(true, 62)),
        "O programa de dentro deste aplicativo não é um programa do macOS."},
       {"the launcher itself", bundle(machOThin(kMachOCpuX86_64), "br.com.sorvanta.launcher"),
-       "Este é o próprio launcher do Sorvanta, não o Flash Player."},
+       "Este é o próprio Inicializador Velquarin, não o Flash Player."},
       {"the chooser beside it",
        bundle(machOThin(kMachOCpuX86_64), "br.com.sorvanta.launcher.chooser"),
-       "Este é o próprio launcher do Sorvanta, não o Flash Player."},
+       "Este é o próprio Inicializador Velquarin, não o Flash Player."},
       {"no executable",
        [](RecordingPlatform& p, const std::string& path) {
          addMacBundle(p, path);
