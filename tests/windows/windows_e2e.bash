@@ -126,20 +126,46 @@ expect_never_started() {
 wait_window() {
   box_texts="$(probe wait "$1" "$BOX_WAIT")" || fail "no window \"$1\" came up"
 }
+# Whether the window read last shows TEXT: a control's text, or a whole line of one.
+shows_text() { grep -qxF -- "$1" <<<"$(cut -d'|' -f3- <<<"$box_texts")"; }
+shows_button() {
+  awk -F'|' -v b="$1" '$1 == "Button" && $3 == b { found = 1 } END { exit !found }' <<<"$box_texts"
+}
+# Waits until the window titled TITLE shows each TEXT, and each button given as button:LABEL; its
+# texts are then in box_texts. A box may be seen while it is still filled in, or while the one
+# before it of the same title goes away, and an installer page turns when its work is done: on a
+# loaded machine either can take seconds.
+wait_texts() { # TITLE TEXT|button:LABEL...
+  local title="$1" deadline=$((SECONDS + BOX_WAIT)) item missing
+  shift
+  for ((;;)); do
+    wait_window "$title"
+    missing=''
+    for item in "$@"; do
+      if [[ "$item" == button:* ]]; then
+        shows_button "${item#button:}" || missing="the button \"${item#button:}\""
+      else
+        shows_text "$item" || missing="\"$item\""
+      fi
+      [[ -z "$missing" ]] || break
+    done
+    [[ -n "$missing" ]] || return 0
+    ((SECONDS < deadline)) || fail "$missing is not shown in \"$title\"; it shows: $box_texts"
+    sleep 0.5
+  done
+}
 expect_text() {
-  grep -qxF -- "$1" <<<"$(cut -d'|' -f3- <<<"$box_texts")" ||
-    fail "\"$1\" is not shown; the window shows: $box_texts"
+  shows_text "$1" || fail "\"$1\" is not shown; the window shows: $box_texts"
 }
 expect_box() { # MESSAGE INFORMATIVE BUTTON...
-  wait_window Velquarin
-  expect_text "$1"
-  expect_text "$2"
+  local message="$1" informative="$2" button buttons=()
   shift 2
-  local button
-  for button in "$@"; do
-    awk -F'|' -v b="$button" '$1 == "Button" && $3 == b { found = 1 } END { exit !found }' \
-      <<<"$box_texts" || fail "no button \"$button\": $box_texts"
-  done
+  for button in "$@"; do buttons+=("button:$button"); done
+  wait_texts Velquarin "$message" "$informative" "${buttons[@]}"
+}
+# Presses the button once it is there and enabled.
+press() { # TITLE LABEL
+  probe click "$1" "$2" || fail "no button \"$2\" to press in \"$1\""
 }
 
 expect_no_insert() {
@@ -147,9 +173,7 @@ expect_no_insert() {
 }
 # An option's box: its text, line by line, and OK.
 expect_information() { # LINE...
-  expect_box "$INFORMATION" "$1" OK
-  local line
-  for line in "$@"; do expect_text "$line"; done
+  wait_texts Velquarin "$INFORMATION" "$@" button:OK
 }
 
 # How the dialog titled TITLE is shown: each LINE must be among windows_probe presence's facts.
@@ -272,9 +296,8 @@ case_installer_pages() {
   art="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../packaging/icons" && pwd)"
   wine "$VELQUARIN_E2E_INSTALLER" &
   local pid=$!
-  wait_window "$SETUP"
-  expect_text "Bem-vindo ao Instalador do $PRODUCT"
-  expect_text "Ele é instalado só para você, sem pedir permissão de administrador."
+  wait_texts "$SETUP" "Bem-vindo ao Instalador do $PRODUCT" \
+    "Ele é instalado só para você, sem pedir permissão de administrador."
   # Modern UI shows the pictures from its plug-in folder, where it puts them while it runs.
   local temp plugins
   temp="$(unix_path "$(wine_text cmd /c 'echo %TEMP%')")"
@@ -282,31 +305,20 @@ case_installer_pages() {
   cmp "$plugins/modern-wizard.bmp" "$art/installer-welcome.bmp" || fail "not our welcome picture"
   cmp "$plugins/modern-header.bmp" "$art/installer-header.bmp" || fail "not our header picture"
 
-  probe click "$SETUP" "&Instalar"
-  wait_window "$SETUP"
-  local _
-  for _ in $(seq 30); do
-    grep -q '|&Próximo >$' <<<"$box_texts" && break
-    sleep 1
-    wait_window "$SETUP"
-  done
-  probe click "$SETUP" "&Próximo >"
-  for _ in $(seq 30); do
-    wait_window "$SETUP"
-    grep -q '|&Concluir$' <<<"$box_texts" && break
-    sleep 1
-  done
-  expect_text "Completando a instalação do $PRODUCT"
-  expect_text "$VELQUARIN_DIR_W\\player"
-  expect_text "Abrir a pasta do Flash Player"
-  probe click "$SETUP" "&Concluir"
+  press "$SETUP" "&Instalar"
+  # The install page's Next stays disabled until the files are in and it says so.
+  wait_texts "$SETUP" "Completado" "button:&Próximo >"
+  press "$SETUP" "&Próximo >"
+  wait_texts "$SETUP" "Completando a instalação do $PRODUCT" "$VELQUARIN_DIR_W\\player" \
+    "Abrir a pasta do Flash Player" "button:&Concluir"
+  press "$SETUP" "&Concluir"
   wait "$pid"
   # Left checked, the offer opens the folder (under Wine, in its Explorer window).
-  for _ in $(seq 30); do
-    xdotool search --onlyvisible --name '^player$' >/dev/null && return 0
-    sleep 1
+  local deadline=$((SECONDS + BOX_WAIT))
+  until xdotool search --onlyvisible --name '^player$' >/dev/null; do
+    ((SECONDS < deadline)) || fail "the player folder was not opened"
+    sleep 0.5
   done
-  fail "the player folder was not opened"
 }
 
 case_accepted_link() {
@@ -392,7 +404,7 @@ que ele precisa (0xC0000135). Reinstale o Flash Player Projector ou escolha outr
   wait_window "$PICKER"
   probe close "$PICKER"
   expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
-  probe click Velquarin OK
+  press Velquarin OK
   wait_launcher
 }
 
@@ -406,9 +418,8 @@ case_another_pick() {
   start_launcher "$GAME_LINK"
   expect_box "$CANNOT_OPEN" "flashplayer.exe não pôde começar: falta um arquivo DLL de que ele \
 precisa (0xC0000135). Reinstale o Flash Player Projector ou escolha outra cópia." "Escolher outro…"
-  probe click Velquarin "Escolher outro…"
-  wait_window "$PICKER"
-  expect_text "$PICKER_MESSAGE"
+  press Velquarin "Escolher outro…"
+  wait_texts "$PICKER" "$PICKER_MESSAGE"
   probe pick "$PICKER" "$other_w"
   wait_launcher
   expect_started_once "$other" "$GAME"
@@ -427,9 +438,7 @@ case_first_pick() {
   install_launcher
   # Cancelled: nothing found, nothing stored.
   start_launcher "$GAME_LINK"
-  wait_window "$PICKER"
-  expect_text "$PICKER_MESSAGE"
-  expect_text "Programas (*.exe)"
+  wait_texts "$PICKER" "$PICKER_MESSAGE" "Programas (*.exe)"
   # In front, owned by a window that the taskbar shows, with the launcher's icon.
   expect_presence "$PICKER" "foreground 1" "owner VelquarinPickerOwner" "owner-visible 1" \
     "owner-appwindow 1"
@@ -440,14 +449,14 @@ case_first_pick() {
   # A box of its own (a taskbar button), in front, with the same icon.
   expect_presence Velquarin "foreground 1" "toolwindow 0" "owner none"
   expect_eq "the box's icon" "$launcher_icon" "$(x_icon Velquarin)"
-  probe click Velquarin OK
+  press Velquarin OK
   wait_launcher
   # Not the icon any window gets: a program without the launcher's shows another one.
   wine "$VELQUARIN_E2E_DIALOGS" alert 0 0 Mensagem Texto OK >/dev/null &
   local pid=$!
   wait_window Velquarin
   [[ "$(x_icon Velquarin)" != "$launcher_icon" ]] || fail "the launcher's icon is the default one"
-  probe click Velquarin OK
+  press Velquarin OK
   wait "$pid"
   ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "a cancelled pick was stored"
 
@@ -463,10 +472,10 @@ case_first_pick() {
   expect_box "Este tipo de arquivo não pode ser usado como Flash Player." \
     "Escolha o programa do Flash Player Projector, um arquivo .exe como flashplayer_32_sa.exe." \
     "Escolher outro…" Cancelar
-  probe click Velquarin Cancelar
+  press Velquarin Cancelar
   # Cancelar there is as cancelling the picker.
   expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
-  probe click Velquarin OK
+  press Velquarin OK
   wait_launcher
   ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "a .txt pick was stored"
 
@@ -532,12 +541,10 @@ case_dialog_keys() {
     wine_text "$VELQUARIN_E2E_DIALOGS" alert 1 0 "Mensagem" "Texto" Um Dois Três >"$TMPDIR_CASE/out" &
     local pid=$!
     expected="${key#*:}"
-    wait_window Velquarin
-    expect_text Mensagem
-    expect_text Texto
+    wait_texts Velquarin Mensagem Texto
     case "${key%%:*}" in
       close) probe close Velquarin ;;
-      click) probe click Velquarin Três ;;
+      click) press Velquarin Três ;;
       *) probe key Velquarin "${key%%:*}" ;;
     esac
     wait "$pid"
@@ -549,18 +556,15 @@ case_dialog_keys() {
   wine_text "$VELQUARIN_E2E_DIALOGS" plain-alert 1 2 "Mensagem" "Texto" Um Dois Três \
     >"$TMPDIR_CASE/out" &
   pid=$!
-  wait_window Velquarin
-  expect_text Mensagem
-  expect_text Texto
+  wait_texts Velquarin Mensagem Texto
   ! grep -q '^Button|.*|Um$' <<<"$box_texts" || fail "the plain box has the task dialog's buttons"
-  probe click Velquarin OK
+  press Velquarin OK
   wait "$pid"
   expect_eq "the plain box's answer" 2 "$(cat "$TMPDIR_CASE/out")"
 
   wine_text "$VELQUARIN_E2E_DIALOGS" open "Título" "Mensagem do seletor" >"$TMPDIR_CASE/out" &
   pid=$!
-  wait_window "Título"
-  expect_text "Mensagem do seletor"
+  wait_texts "Título" "Mensagem do seletor"
   probe close "Título"
   wait "$pid"
   expect_eq "a cancelled picker" "result 0" "$(cat "$TMPDIR_CASE/out")"
@@ -592,7 +596,7 @@ case_remembered_batch_file() {
   wait_window "$PICKER"
   probe close "$PICKER"
   expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
-  probe click Velquarin OK
+  press Velquarin OK
   wait_launcher
   [[ ! -e "$(dirname "$batch")/batch-ran.txt" ]] || fail "the batch file ran"
 
@@ -611,13 +615,10 @@ case_system_sentences() {
   install_launcher
   add_unloadable_program "$PLAYER_DIR/flashplayer.exe"
   start_launcher "$GAME_LINK"
-  wait_window Velquarin
-  expect_text "$CANNOT_OPEN"
-  expect_no_insert
-  grep -q 'flashplayer\.exe' <<<"$box_texts" || fail "the box does not name the projector: $box_texts"
   # Wine's own text for ERROR_BAD_EXE_FORMAT, "%1" filled in.
-  expect_text "Bad EXE format for flashplayer.exe."
-  probe click Velquarin OK
+  wait_texts Velquarin "$CANNOT_OPEN" "Bad EXE format for flashplayer.exe."
+  expect_no_insert
+  press Velquarin OK
   wait_launcher
 
   local code text
@@ -633,7 +634,7 @@ ou escolha outra cópia do Flash Player Projector." ;;
     esac
     start_launcher "$GAME_LINK"
     expect_box "$CANNOT_OPEN" "$text" OK "Escolher outro…"
-    probe click Velquarin OK
+    press Velquarin OK
     wait_launcher
   done
 }
@@ -648,7 +649,7 @@ case_options() {
     wait_window Velquarin
   }
   close_information() { # STATUS
-    probe click Velquarin OK
+    press Velquarin OK
     launcher_status=0
     wait "$launcher_pid" || launcher_status=$?
     expect_eq "the status of the option" "$1" "$launcher_status"
@@ -697,9 +698,9 @@ case_options() {
     >/dev/null
   echo "not a program" >"$(unix_path "$mine_w")"
   run_launcher_shown --status
-  expect_text "Links velquarin-local abertos por: \"C:\\Outro\\abrir.exe\" \"%1\" (outro programa)"
-  expect_text "Flash Player lembrado: $mine_w (não passa na verificação)"
-  expect_text "Flash Player que será usado: nenhum; o launcher vai pedir um"
+  wait_texts Velquarin "Links velquarin-local abertos por: \"C:\\Outro\\abrir.exe\" \"%1\" (outro programa)" \
+    "Flash Player lembrado: $mine_w (não passa na verificação)" \
+    "Flash Player que será usado: nenhum; o launcher vai pedir um"
   close_information 0
 
   run_launcher_shown --forget-projector
@@ -722,7 +723,7 @@ vai procurá-lo de novo."
   wait_window "$PICKER"
   probe pick "$PICKER" "$picked_w"
   expect_box "Flash Player escolhido" "Os próximos jogos serão abertos com $picked_w." OK
-  probe click Velquarin OK
+  press Velquarin OK
   wait "$shortcut_pid"
   probe gone Velquarin "$BOX_WAIT" || fail "the box stayed"
   expect_eq "the remembered pick" "$picked_w" "$(reg_value "$SETTINGS_KEY" FlashProjectorPath)"
@@ -752,13 +753,13 @@ case_two_launchers() {
   # The first goes on as if alone.
   probe close "$PICKER"
   expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
-  probe click Velquarin OK
+  press Velquarin OK
   launcher_pid="$first_pid"
   wait_launcher
   # Gone with it: the next launcher shows its box.
   start_launcher --version
   expect_information "$PRODUCT $VELQUARIN_E2E_VERSION"
-  probe click Velquarin OK
+  press Velquarin OK
   wait_launcher
 }
 
