@@ -198,6 +198,33 @@ x_icon() { # NAME
 }
 
 reg_value() { probe reg "$1" "$2"; }
+
+# The ids of this prefix's processes (Wine's own among them), known by the prefix in their
+# environment: sandboxes running side by side each have their own.
+prefix_processes() {
+  grep -lzxF -- "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null |
+    sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p'
+}
+# Wine starts a Windows program in its working folder and moves with it: a process whose folder
+# is inside FOLDER holds that folder open on Windows.
+processes_working_in() { # UNIX-FOLDER
+  local pid folder inside
+  # As the kernel gives a working folder: through Wine's drive links.
+  inside="$(readlink -f "$1")"
+  for pid in $(prefix_processes); do
+    folder="$(readlink "/proc/$pid/cwd" 2>/dev/null)" || continue
+    [[ "$folder/" != "$inside/"* ]] || echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
+  done
+}
+# The launcher and the installer's programs: 32-bit, and ASLR, NX and terminal-server aware.
+expect_safe_program() { # PROGRAM
+  [[ "$(file -b "$1")" == "PE32 executable (GUI) Intel 80386"* ]] ||
+    fail "$1 is not a 32-bit x86 program: $(file -b "$1")"
+  local flags
+  flags="$(i686-w64-mingw32-objdump -p "$1" | sed -n 's/^DllCharacteristics\s*//p')"
+  # IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, NX_COMPAT, TERMINAL_SERVER_AWARE
+  (((0x$flags & 0x8140) == 0x8140)) || fail "$1 has DllCharacteristics 0x$flags, not 0x8140 in them"
+}
 expect_no_key() {
   ! wine reg query "HKCU\\$1" >/dev/null 2>&1 || fail "HKCU\\$1 is still there"
 }
@@ -211,9 +238,14 @@ case_install_and_uninstall() {
   local program
   for program in "$VELQUARIN_E2E_INSTALLER" "$LAUNCHER_DIR/VelquarinLauncher.exe" \
     "$LAUNCHER_DIR/Desinstalar.exe"; do
-    [[ "$(file -b "$program")" == "PE32 executable (GUI) Intel 80386"* ]] ||
-      fail "$program is not a 32-bit x86 program: $(file -b "$program")"
+    expect_safe_program "$program"
   done
+  # The launcher's resources, all in Brazilian Portuguese, and its copyright.
+  local resources
+  resources="$(i686-w64-mingw32-windres -i "$LAUNCHER_DIR/VelquarinLauncher.exe" -O rc)"
+  expect_eq "the resources' languages" "LANGUAGE 22, 1" "$(grep '^LANGUAGE' <<<"$resources" | sort -u)"
+  grep -qF 'VALUE "LegalCopyright", L"\251 Sorvanta"' <<<"$resources" ||
+    fail "no LegalCopyright © Sorvanta: $(grep VALUE <<<"$resources")"
   [[ -d "$PLAYER_DIR" && -z "$(ls -A "$PLAYER_DIR")" ]] || fail "no empty player folder"
 
   expect_eq "the scheme's name" "URL:Velquarin" "$(reg_value "$SCHEME_KEY" "")"
@@ -225,6 +257,8 @@ case_install_and_uninstall() {
   expect_eq DisplayName "$PRODUCT" "$(reg_value "$UNINSTALL_KEY" DisplayName)"
   expect_eq DisplayVersion "$VELQUARIN_E2E_VERSION" "$(reg_value "$UNINSTALL_KEY" DisplayVersion)"
   expect_eq Publisher "Sorvanta" "$(reg_value "$UNINSTALL_KEY" Publisher)"
+  expect_eq URLInfoAbout "$VELQUARIN_E2E_ABOUT_URL" "$(reg_value "$UNINSTALL_KEY" URLInfoAbout)"
+  expect_eq HelpLink "$VELQUARIN_E2E_HELP_URL" "$(reg_value "$UNINSTALL_KEY" HelpLink)"
   expect_eq DisplayIcon "\"$LAUNCHER_W\",0" "$(reg_value "$UNINSTALL_KEY" DisplayIcon)"
   expect_eq InstallLocation "$LAUNCHER_DIR_W" "$(reg_value "$UNINSTALL_KEY" InstallLocation)"
   expect_eq UninstallString "\"$LAUNCHER_DIR_W\\Desinstalar.exe\"" \
@@ -287,6 +321,15 @@ case_install_and_uninstall() {
   "$WINESERVER" -w
   [[ ! -e "$VELQUARIN_DIR" ]] || fail "$VELQUARIN_DIR is still there"
   expect_no_key "$SCHEME_KEY"
+
+  # Another program registered the scheme since: its registration stays.
+  install_launcher
+  local other='"C:\Outro\abrir.exe" "%1"'
+  wine reg add "HKCU\\$SCHEME_KEY\\shell\\open\\command" /ve /d "$other" /f >/dev/null
+  wine "$LAUNCHER_DIR/Desinstalar.exe" /S
+  "$WINESERVER" -w
+  [[ ! -e "$LAUNCHER_DIR" ]] || fail "$LAUNCHER_DIR is still there"
+  expect_eq "another program's command" "$other" "$(reg_value "$SCHEME_KEY\\shell\\open\\command" "")"
 }
 
 # The installer as a user sees it: the project's pictures, the finish page saying where the
@@ -319,6 +362,10 @@ case_installer_pages() {
     ((SECONDS < deadline)) || fail "the player folder was not opened"
     sleep 0.5
   done
+  # Explorer, and nothing else, works in the install's folders, which the uninstaller removes.
+  local holding
+  holding="$(processes_working_in "$VELQUARIN_DIR")"
+  [[ -z "$holding" ]] || fail "these work inside $VELQUARIN_DIR: $holding"
 }
 
 case_accepted_link() {
@@ -761,6 +808,77 @@ case_two_launchers() {
   expect_information "$PRODUCT $VELQUARIN_E2E_VERSION"
   press Velquarin OK
   wait_launcher
+}
+
+# Installing or uninstalling while a launcher shows its picker (it holds the one-box mutex): asked
+# in a box, Cancelar leaves everything as it was and OK goes on once the launcher has ended; a
+# silent install or uninstall waits for it. The running launcher is never replaced or removed.
+case_busy_launcher() {
+  install_launcher
+  local busy="O $PRODUCT está aberto: uma janela dele, como a escolha do Flash Player ou um \
+aviso, espera por você." setup="Instalação do $PRODUCT" removal="Desinstalação do $PRODUCT"
+  rm "$LAUNCHER_DIR/Desinstalar.exe" # what an install writes again, and only then
+  start_launcher "$GAME_LINK"
+  wait_window "$PICKER"
+
+  local status=0
+  wine "$VELQUARIN_E2E_INSTALLER" &
+  local setup_pid=$!
+  wait_texts "$setup" "$busy" \
+    "Feche essa janela e clique em OK para continuar a instalação, ou em Cancelar para sair."
+  probe key "$setup" escape
+  wait "$setup_pid" || status=$?
+  expect_eq "the installer's status when left" 1 "$status"
+  [[ ! -e "$LAUNCHER_DIR/Desinstalar.exe" ]] || fail "the installer went on after Cancelar"
+
+  # Silent: it waits while the picker shows, and installs once the launcher has ended.
+  wine "$VELQUARIN_E2E_INSTALLER" /S &
+  setup_pid=$!
+  wait_for_process_named "$(basename "$VELQUARIN_E2E_INSTALLER")"
+  sleep 3 # the time it would take to install
+  [[ ! -e "$LAUNCHER_DIR/Desinstalar.exe" ]] || fail "the silent installer did not wait"
+  probe close "$PICKER"
+  expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
+  press Velquarin OK
+  wait_launcher
+  status=0
+  wait "$setup_pid" || status=$?
+  expect_eq "the silent installer's status" 0 "$status"
+  [[ -f "$LAUNCHER_DIR/Desinstalar.exe" ]] || fail "the silent installer installed nothing"
+
+  # The uninstaller the same way: asked and left, then silent and waiting.
+  start_launcher "$GAME_LINK"
+  wait_window "$PICKER"
+  wine "$LAUNCHER_DIR/Desinstalar.exe"
+  wait_texts "$removal" "$busy" \
+    "Feche essa janela e clique em OK para continuar a desinstalação, ou em Cancelar para sair."
+  probe key "$removal" escape
+  probe gone "$removal" "$BOX_WAIT" || fail "the uninstaller's box stayed"
+  [[ -f "$LAUNCHER_DIR/VelquarinLauncher.exe" ]] || fail "the uninstaller went on after Cancelar"
+  wine "$LAUNCHER_DIR/Desinstalar.exe" /S
+  # It works from a copy of itself in a folder ~nsu….tmp of the temporary folder.
+  wait_for_process_named '\~nsu'
+  sleep 3
+  [[ -f "$LAUNCHER_DIR/VelquarinLauncher.exe" ]] || fail "the silent uninstaller did not wait"
+  probe close "$PICKER"
+  expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
+  press Velquarin OK
+  wait_launcher
+  "$WINESERVER" -w
+  [[ ! -e "$LAUNCHER_DIR" ]] || fail "$LAUNCHER_DIR is still there: $(ls -A "$LAUNCHER_DIR")"
+  expect_no_key "$UNINSTALL_KEY"
+}
+
+# Waits until a process of this prefix runs a program whose path holds NAME.
+wait_for_process_named() { # NAME
+  local deadline=$((SECONDS + BOX_WAIT)) pid
+  for ((;;)); do
+    for pid in $(prefix_processes); do
+      tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline" | grep -qiF -- "$1" && return 0
+    done
+    ((SECONDS < deadline)) || fail "no process runs $1"
+    sleep 0.2
+  done
 }
 
 TMPDIR_CASE="$(mktemp -d)"
