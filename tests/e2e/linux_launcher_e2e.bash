@@ -863,7 +863,7 @@ case_portal_open_uri() {
 expect_window_properties() {
   local what="$1" id="$2" token="$3" leader
   xprop -id "$id" _NET_WM_STATE | grep -q SKIP_TASKBAR && fail "$what: kept out of the task bar"
-  xprop -id "$id" _NET_WM_ICON | grep -q 'Icon (48 x 48)' ||
+  xprop -id "$id" _NET_WM_ICON | grep 'Icon (48 x 48)' >/dev/null ||
     fail "$what: no 48x48 icon: $(xprop -id "$id" _NET_WM_ICON | head -c 100)"
   expect_eq "$what: class" 'WM_CLASS(STRING) = "velquarin-launcher", "Velquarin-launcher"' \
     "$(xprop -id "$id" WM_CLASS)"
