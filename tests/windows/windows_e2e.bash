@@ -205,6 +205,28 @@ prefix_processes() {
   grep -lzxF -- "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null |
     sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p'
 }
+# Waits until no program of this prefix runs but Wine's own services and desktop (in C:\windows),
+# as an uninstaller's copy of itself does for a while. (The sandbox keeps Wine's server for its
+# whole life, so "wineserver -w" would wait for ever.) A program still being loaded shows Wine's
+# loader as its program, and counts as running.
+wait_for_programs() {
+  local deadline=$((SECONDS + 2 * BOX_WAIT)) pid program running
+  for ((;;)); do
+    running=''
+    for pid in $(prefix_processes); do
+      program="$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline" | head -n1)"
+      program="${program%% *}"
+      case "$program" in
+        */wineserver*) ;;
+        [Cc]:\\[Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\*) ;;
+        [A-Za-z]:\\* | */wine | */wine64 | */wine-preloader | */wine64-preloader) running+="$program " ;;
+      esac
+    done
+    [[ -n "$running" ]] || return 0
+    ((SECONDS < deadline)) || fail "still running: $running"
+    sleep 0.2
+  done
+}
 # Wine starts a Windows program in its working folder and moves with it: a process whose folder
 # is inside FOLDER holds that folder open on Windows.
 processes_working_in() { # UNIX-FOLDER
@@ -304,8 +326,8 @@ case_install_and_uninstall() {
   [[ -f "$LOG" ]] || fail "a refused link left no line in $LOG"
   [[ "$quiet" =~ ^\"([^\"]+)\"\ /S$ ]] || fail "cannot run $quiet"
   wine "${BASH_REMATCH[1]}" /S
-  # The uninstaller works from a copy of itself; Wine's server ends when every program has.
-  "$WINESERVER" -w
+  # The uninstaller works from a copy of itself.
+  wait_for_programs
   [[ ! -e "$LAUNCHER_DIR" ]] || fail "$LAUNCHER_DIR is still there: $(ls -A "$LAUNCHER_DIR")"
   [[ -f "$PLAYER_DIR/flashplayer.exe" ]] || fail "the user's projector was removed"
   expect_no_key "$SCHEME_KEY"
@@ -318,7 +340,7 @@ case_install_and_uninstall() {
   rm -f "$PLAYER_DIR/flashplayer.exe"
   install_launcher
   wine "$LAUNCHER_DIR/Desinstalar.exe" /S
-  "$WINESERVER" -w
+  wait_for_programs
   [[ ! -e "$VELQUARIN_DIR" ]] || fail "$VELQUARIN_DIR is still there"
   expect_no_key "$SCHEME_KEY"
 
@@ -327,7 +349,7 @@ case_install_and_uninstall() {
   local other='"C:\Outro\abrir.exe" "%1"'
   wine reg add "HKCU\\$SCHEME_KEY\\shell\\open\\command" /ve /d "$other" /f >/dev/null
   wine "$LAUNCHER_DIR/Desinstalar.exe" /S
-  "$WINESERVER" -w
+  wait_for_programs
   [[ ! -e "$LAUNCHER_DIR" ]] || fail "$LAUNCHER_DIR is still there"
   expect_eq "another program's command" "$other" "$(reg_value "$SCHEME_KEY\\shell\\open\\command" "")"
 }
@@ -864,7 +886,7 @@ aviso, espera por você." setup="Instalação do $PRODUCT" removal="Desinstalaç
   expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
   press Velquarin OK
   wait_launcher
-  "$WINESERVER" -w
+  wait_for_programs
   [[ ! -e "$LAUNCHER_DIR" ]] || fail "$LAUNCHER_DIR is still there: $(ls -A "$LAUNCHER_DIR")"
   expect_no_key "$UNINSTALL_KEY"
 }
