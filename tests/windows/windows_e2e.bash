@@ -214,7 +214,8 @@ wait_for_programs() {
   for ((;;)); do
     running=''
     for pid in $(prefix_processes); do
-      program="$(tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline" | head -n1)"
+      # The first field; a process gone meanwhile is passed over.
+      { IFS= read -r -d '' program; } 2>/dev/null <"/proc/$pid/cmdline" || continue
       program="${program%% *}"
       case "$program" in
         */wineserver*) ;;
@@ -893,10 +894,11 @@ aviso, espera por você." setup="Instalação do $PRODUCT" removal="Desinstalaç
 
 # Waits until a process of this prefix runs a program whose path holds NAME.
 wait_for_process_named() { # NAME
-  local deadline=$((SECONDS + BOX_WAIT)) pid
+  local deadline=$((SECONDS + BOX_WAIT)) pid command_line
   for ((;;)); do
     for pid in $(prefix_processes); do
-      tr '\0' '\n' 2>/dev/null <"/proc/$pid/cmdline" | grep -qiF -- "$1" && return 0
+      command_line="$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")" || continue
+      [[ "${command_line,,}" != *"${1,,}"* ]] || return 0
     done
     ((SECONDS < deadline)) || fail "no process runs $1"
     sleep 0.2
