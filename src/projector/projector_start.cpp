@@ -1,5 +1,7 @@
 #include "projector/projector_start.hpp"
 
+#include <chrono>
+
 #include "projector/projector_location.hpp"
 #include "projector/unsaved_choice.hpp"
 
@@ -11,6 +13,8 @@ constexpr const char* kNotFound = "Flash Player não encontrado";
 constexpr const char* kNotFoundAdvice =
     "Instale ou localize o Adobe Flash Player Projector e tente abrir o jogo novamente.";
 constexpr const char* kCannotOpen = "Não foi possível abrir o Flash Player";
+// How long after its start a projector for the same target stands for a new click's game.
+constexpr std::chrono::seconds kOneGamePerClick{10};
 
 // Says that no projector was found; true when the user asks for the picker from there.
 bool userPicksAfterNotFound(PlatformServices& platform, const ProjectorProfile& profile) {
@@ -36,13 +40,13 @@ bool userPicksAfterNotFound(PlatformServices& platform, const ProjectorProfile& 
 
 // Whether the user, told why the projector did not start, asks for another one.
 bool userWantsAnotherPick(PlatformServices& platform, const std::string& failure) {
-  constexpr std::size_t kOk = 0;
-  constexpr std::size_t kChooseAnother = 1;
+  constexpr std::size_t kChooseAnother = 0;
+  constexpr std::size_t kOk = 1;
   const AlertRequest box{
       .messageText = kCannotOpen,
       .informativeText = failure,
-      .buttons = {"OK", "Escolher outro…"},
-      .defaultButton = kOk,
+      .buttons = {"Escolher outro…", "OK"},
+      .defaultButton = kChooseAnother,
       .cancelButton = kOk,
   };
   return platform.runAlertWithButtons(box) == kChooseAnother;
@@ -61,6 +65,8 @@ void startProjector(PlatformServices& platform, const ProjectorProfile& profile,
   std::optional<LocatedProjector> current = located;
   for (;;) {
     if (current) {
+      // A double click on "Jogar": the first launcher's game is already on its way.
+      if (!platform.claimProjectorStart(target, kOneGamePerClick)) break;
       const std::optional<std::string> failure = profile.start(platform, current->path, target);
       if (!failure) {
         if (current->picked && profile.remembersPickAfterStart) {
@@ -79,7 +85,10 @@ void startProjector(PlatformServices& platform, const ProjectorProfile& profile,
       break;
     }
     ProjectorPick pick = pickProjector(platform, profile);
-    if (pick.outcome == ProjectorPick::Outcome::cancelled) break;
+    if (pick.outcome == ProjectorPick::Outcome::cancelled ||
+        pick.outcome == ProjectorPick::Outcome::notShown) {
+      break;
+    }
     current.reset();
     if (pick.outcome == ProjectorPick::Outcome::picked) {
       current = LocatedProjector{.path = std::move(pick.path), .picked = true};

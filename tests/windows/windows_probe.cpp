@@ -36,9 +36,13 @@ using velquarin::testing::utf8;
 
 constexpr double kWorkSeconds = 30;
 
+ULONGLONG deadlineIn(double seconds) {
+  return GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+}
+
 void printLine(const std::wstring& text) {
   const std::string bytes = utf8(text) + "\n";
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  (void)std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
 std::wstring windowText(HWND window) {
@@ -73,8 +77,10 @@ bool titled(HWND window, const std::wstring& title) {
 }
 
 BOOL CALLBACK matchVisible(HWND window, LPARAM context) {
-  auto* s = reinterpret_cast<Search*>(context);
-  if (IsWindowVisible(window) && className(window) == L"#32770" && titled(window, *s->title)) {
+  // The pointer EnumWindows was given, as it hands it back.
+  auto* s = reinterpret_cast<Search*>(context);  // NOLINT(performance-no-int-to-ptr)
+  if (IsWindowVisible(window) != FALSE && className(window) == L"#32770" &&
+      titled(window, *s->title)) {
     s->found = window;
     ++s->count;
   }
@@ -89,11 +95,8 @@ Search searchVisible(const std::wstring& title) {
 
 HWND findVisible(const std::wstring& title) { return searchVisible(title).found; }
 
-ULONGLONG deadlineIn(double seconds) {
-  return GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
-}
-
-HWND waitFor(const std::wstring& title, ULONGLONG end) {
+HWND waitFor(const std::wstring& title, double seconds) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
   for (;;) {
     if (HWND window = findVisible(title)) return window;
     if (GetTickCount64() > end) return nullptr;
@@ -102,6 +105,8 @@ HWND waitFor(const std::wstring& title, ULONGLONG end) {
 }
 
 BOOL CALLBACK collect(HWND child, LPARAM context) {
+  // The pointer EnumChildWindows was given, as it hands it back.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   reinterpret_cast<std::vector<HWND>*>(context)->push_back(child);
   return TRUE;
 }
@@ -110,42 +115,6 @@ std::vector<HWND> controls(HWND window) {
   std::vector<HWND> found;
   EnumChildWindows(window, collect, reinterpret_cast<LPARAM>(&found));
   return found;
-}
-
-std::vector<std::wstring> visibleControlLines(HWND window) {
-  std::vector<std::wstring> lines;
-  for (HWND child : controls(window)) {
-    if (!IsWindowVisible(child)) continue;
-    lines.push_back(className(child) + L"|" + std::to_wstring(GetDlgCtrlID(child)) + L"|" +
-                    windowText(child));
-  }
-  return lines;
-}
-
-// A box or page still being filled in shows part of its controls: two looks that agree, a
-// moment apart, are what it shows.
-std::vector<std::wstring> settledControlLines(HWND window, ULONGLONG end) {
-  std::vector<std::wstring> last = visibleControlLines(window);
-  for (;;) {
-    Sleep(250);
-    std::vector<std::wstring> now = visibleControlLines(window);
-    if ((now == last && !now.empty()) || GetTickCount64() > end) return now;
-    last = std::move(now);
-  }
-}
-
-// The enabled, visible button with this text: a disabled one (the installer's Next while it
-// installs) would take a click without doing anything.
-HWND enabledButton(const std::wstring& title, const std::wstring& text) {
-  HWND window = findVisible(title);
-  if (window == nullptr) return nullptr;
-  for (HWND child : controls(window)) {
-    if (className(child) == L"Button" && IsWindowVisible(child) && IsWindowEnabled(child) &&
-        windowText(child) == text) {
-      return child;
-    }
-  }
-  return nullptr;
 }
 
 int printShortcut(const wchar_t* path) {
@@ -177,118 +146,163 @@ int printShortcut(const wchar_t* path) {
 }
 
 int usage() {
-  std::fputs(
+  (void)std::fputs(
       "usage: windows_probe wait|gone|count|click|key|pick|close|reg|shortcut|presence ...\n",
       stderr);
   return 64;
 }
 
-int command(int argc, wchar_t** argv) {
-  const std::wstring verb = argv[1];
-  if (verb == L"reg" && argc == 4) {
-    std::wstring value(32768, L'\0');
-    DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    if (RegGetValueW(HKEY_CURRENT_USER, argv[2], argv[3], RRF_RT_REG_SZ, nullptr, value.data(),
-                     &bytes) != ERROR_SUCCESS) {
-      return 1;
-    }
-    value.resize(bytes / sizeof(wchar_t) - 1);
-    printLine(value);
+int printRegistryValue(const wchar_t* subkey, const wchar_t* name) {
+  std::wstring value(32768, L'\0');
+  const std::size_t size = value.size() * sizeof(wchar_t);
+  auto bytes = static_cast<DWORD>(size);
+  if (RegGetValueW(HKEY_CURRENT_USER, subkey, name, RRF_RT_REG_SZ, nullptr, value.data(), &bytes) !=
+      ERROR_SUCCESS) {
+    return 1;
+  }
+  value.resize(bytes / sizeof(wchar_t) - 1);
+  printLine(value);
+  return 0;
+}
+
+int waitUntilGone(const std::wstring& title, double seconds) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+  while (findVisible(title) != nullptr) {
+    if (GetTickCount64() > end) return 1;
+    Sleep(100);
+  }
+  return 0;
+}
+
+std::vector<std::wstring> visibleControlLines(HWND window) {
+  std::vector<std::wstring> lines;
+  for (HWND child : controls(window)) {
+    if (IsWindowVisible(child) == FALSE) continue;
+    lines.push_back(className(child) + L"|" + std::to_wstring(GetDlgCtrlID(child)) + L"|" +
+                    windowText(child));
+  }
+  return lines;
+}
+
+// A box or page still being filled in shows part of its controls: two looks that agree, a
+// moment apart, are what it shows.
+int printControls(const std::wstring& title, double seconds) {
+  HWND window = waitFor(title, seconds);
+  if (window == nullptr) return 1;
+  const ULONGLONG end = deadlineIn(kWorkSeconds);
+  std::vector<std::wstring> last = visibleControlLines(window);
+  for (;;) {
+    Sleep(250);
+    std::vector<std::wstring> now = visibleControlLines(window);
+    if ((now == last && !now.empty()) || GetTickCount64() > end) break;
+    last = std::move(now);
+  }
+  for (const std::wstring& line : last) printLine(line);
+  return 0;
+}
+
+int printPresence(HWND window) {
+  const auto flag = [](const wchar_t* name, bool value) {
+    printLine(std::wstring(name) + (value ? L" 1" : L" 0"));
+  };
+  const auto hasIcon = [](HWND shown) {
+    DWORD_PTR icon = 0;
+    return SendMessageTimeoutW(shown, WM_GETICON, ICON_BIG, 0, SMTO_ABORTIFHUNG, 2000, &icon) !=
+               0 &&
+           icon != 0;
+  };
+  flag(L"foreground", GetForegroundWindow() == window);
+  flag(L"icon", hasIcon(window));
+  flag(L"toolwindow", (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0);
+  HWND owner = GetWindow(window, GW_OWNER);
+  if (owner == nullptr) {
+    printLine(L"owner none");
     return 0;
   }
+  printLine(L"owner " + className(owner));
+  flag(L"owner-visible", IsWindowVisible(owner) != 0);
+  flag(L"owner-appwindow", (GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0);
+  flag(L"owner-icon", hasIcon(owner));
+  return 0;
+}
+
+// The enabled, visible button with this label: a disabled one (the installer's Next while it
+// installs) would take a click without doing anything.
+HWND enabledButton(const std::wstring& title, const std::wstring& label) {
+  HWND window = findVisible(title);
+  if (window == nullptr) return nullptr;
+  for (HWND child : controls(window)) {
+    if (className(child) == L"Button" && IsWindowVisible(child) != FALSE &&
+        IsWindowEnabled(child) != FALSE && windowText(child) == label) {
+      return child;
+    }
+  }
+  return nullptr;
+}
+
+int clickButton(const std::wstring& title, const std::wstring& label) {
+  const ULONGLONG end = deadlineIn(kWorkSeconds);
+  for (;;) {
+    if (HWND button = enabledButton(title, label)) {
+      (void)PostMessageW(button, BM_CLICK, 0, 0);
+      return 0;
+    }
+    if (GetTickCount64() > end) return 1;
+    Sleep(100);
+  }
+}
+
+int pressKey(HWND window, const std::wstring& key) {
+  const WPARAM code = key == L"return" ? VK_RETURN : key == L"escape" ? VK_ESCAPE : 0;
+  if (code == 0) return 1;
+  // A box that has just come up may not have put the focus on its default button yet.
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof(thread);
+  const DWORD threadId = GetWindowThreadProcessId(window, nullptr);
+  const ULONGLONG end = deadlineIn(kWorkSeconds);
+  for (;;) {
+    if (GetGUIThreadInfo(threadId, &thread) == FALSE) return 1;
+    if (thread.hwndFocus != nullptr || GetTickCount64() > end) break;
+    Sleep(100);
+  }
+  HWND target = thread.hwndFocus != nullptr ? thread.hwndFocus : window;
+  (void)PostMessageW(target, WM_KEYDOWN, code, 1);
+  (void)PostMessageW(target, WM_KEYUP, code, static_cast<LPARAM>(0xC0000001));
+  return 0;
+}
+
+int pickFile(HWND window, const wchar_t* path) {
+  // The name box of Wine's file dialog (edt1); a real Windows lays it out differently.
+  const ULONGLONG end = deadlineIn(kWorkSeconds);
+  HWND name = nullptr;
+  while ((name = GetDlgItem(window, 1152)) == nullptr && GetTickCount64() < end) Sleep(100);
+  if (name == nullptr) return 1;
+  SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path));
+  (void)PostMessageW(GetDlgItem(window, IDOK), BM_CLICK, 0, 0);
+  return 0;
+}
+
+int command(int argc, wchar_t** argv) {
+  const std::wstring verb = argv[1];
+  if (verb == L"reg" && argc == 4) return printRegistryValue(argv[2], argv[3]);
   if (verb == L"shortcut" && argc == 3) return printShortcut(argv[2]);
   if (verb == L"count" && argc == 3) {
     printLine(std::to_wstring(searchVisible(argv[2]).count));
     return 0;
   }
-  if ((verb == L"wait" || verb == L"gone") && argc == 4) {
-    const double seconds = std::wcstod(argv[3], nullptr);
-    if (verb == L"gone") {
-      const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
-      while (findVisible(argv[2]) != nullptr) {
-        if (GetTickCount64() > end) return 1;
-        Sleep(100);
-      }
-      return 0;
-    }
-    HWND window = waitFor(argv[2], deadlineIn(seconds));
-    if (window == nullptr) return 1;
-    for (const std::wstring& line : settledControlLines(window, deadlineIn(kWorkSeconds))) {
-      printLine(line);
-    }
-    return 0;
-  }
+  if (verb == L"gone" && argc == 4) return waitUntilGone(argv[2], std::wcstod(argv[3], nullptr));
+  if (verb == L"wait" && argc == 4) return printControls(argv[2], std::wcstod(argv[3], nullptr));
   if (argc < 3) return usage();
-  if (verb == L"click" && argc == 4) {
-    const ULONGLONG end = deadlineIn(kWorkSeconds);
-    for (;;) {
-      if (HWND button = enabledButton(argv[2], argv[3])) {
-        PostMessageW(button, BM_CLICK, 0, 0);
-        return 0;
-      }
-      if (GetTickCount64() > end) return 1;
-      Sleep(100);
-    }
-  }
-  HWND window = waitFor(argv[2], deadlineIn(kWorkSeconds));
+  if (verb == L"click" && argc == 4) return clickButton(argv[2], argv[3]);
+  HWND window = waitFor(argv[2], kWorkSeconds);
   if (window == nullptr) return 1;
-  if (verb == L"presence" && argc == 3) {
-    const auto flag = [](const wchar_t* name, bool value) {
-      printLine(std::wstring(name) + (value ? L" 1" : L" 0"));
-    };
-    const auto hasIcon = [](HWND shown) {
-      DWORD_PTR icon = 0;
-      return SendMessageTimeoutW(shown, WM_GETICON, ICON_BIG, 0, SMTO_ABORTIFHUNG, 2000, &icon) !=
-                 0 &&
-             icon != 0;
-    };
-    flag(L"foreground", GetForegroundWindow() == window);
-    flag(L"icon", hasIcon(window));
-    flag(L"toolwindow", (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0);
-    HWND owner = GetWindow(window, GW_OWNER);
-    if (owner == nullptr) {
-      printLine(L"owner none");
-      return 0;
-    }
-    printLine(L"owner " + className(owner));
-    flag(L"owner-visible", IsWindowVisible(owner) != 0);
-    flag(L"owner-appwindow", (GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0);
-    flag(L"owner-icon", hasIcon(owner));
-    return 0;
-  }
+  if (verb == L"presence" && argc == 3) return printPresence(window);
   if (verb == L"close" && argc == 3) {
-    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    (void)PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
   }
-  if (verb == L"key" && argc == 4) {
-    const std::wstring key = argv[3];
-    const WPARAM code = key == L"return" ? VK_RETURN : key == L"escape" ? VK_ESCAPE : 0;
-    if (code == 0) return 1;
-    // A box that has just come up may not have put the focus on its default button yet.
-    GUITHREADINFO thread{};
-    thread.cbSize = sizeof(thread);
-    const ULONGLONG end = deadlineIn(kWorkSeconds);
-    const DWORD threadId = GetWindowThreadProcessId(window, nullptr);
-    for (;;) {
-      if (!GetGUIThreadInfo(threadId, &thread)) return 1;
-      if (thread.hwndFocus != nullptr || GetTickCount64() > end) break;
-      Sleep(100);
-    }
-    HWND target = thread.hwndFocus != nullptr ? thread.hwndFocus : window;
-    PostMessageW(target, WM_KEYDOWN, code, 1);
-    PostMessageW(target, WM_KEYUP, code, static_cast<LPARAM>(0xC0000001));
-    return 0;
-  }
-  if (verb == L"pick" && argc == 4) {
-    // The name box of Wine's file dialog (edt1); a real Windows lays it out differently.
-    const ULONGLONG end = deadlineIn(kWorkSeconds);
-    HWND name = nullptr;
-    while ((name = GetDlgItem(window, 1152)) == nullptr && GetTickCount64() < end) Sleep(100);
-    if (name == nullptr) return 1;
-    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));
-    PostMessageW(GetDlgItem(window, IDOK), BM_CLICK, 0, 0);
-    return 0;
-  }
+  if (verb == L"key" && argc == 4) return pressKey(window, argv[3]);
+  if (verb == L"pick" && argc == 4) return pickFile(window, argv[3]);
   return usage();
 }
 
@@ -297,6 +311,6 @@ int command(int argc, wchar_t** argv) {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return usage();
   const int status = command(argc, argv);
-  std::fflush(stdout);
+  (void)std::fflush(stdout);
   return status;
 }
