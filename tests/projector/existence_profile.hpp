@@ -49,6 +49,7 @@ inline const ProjectorProfile kExistenceProfile = {
     .pickerFileType = "app",
     .pickerFileTypesName = "",
     .pickerStartsInDownloadsFolder = false,
+    .pickCopyFolder = {},
     .isStartable = &existsAtPath,
     .examinePick = &existingApp,
     .askBeforeStart = nullptr,
