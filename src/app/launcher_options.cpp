@@ -8,6 +8,7 @@
 
 #include "app/launcher_version.hpp"
 #include "projector/path_components.hpp"
+#include "projector/projector_download.hpp"
 #include "projector/projector_location.hpp"
 #include "projector/unsaved_choice.hpp"
 #include "validation/launch_link.hpp"
@@ -75,10 +76,22 @@ int checkLink(PlatformServices& platform, const std::string& link) {
 }
 
 int chooseProjector(PlatformServices& platform, const ProjectorProfile& profile) {
-  const ProjectorPick pick = pickProjector(platform, profile);
+  ProjectorPick pick;
+  bool downloaded = false;
+  for (;;) {
+    pick = pickProjector(platform, profile);
+    if (pick.outcome != ProjectorPick::Outcome::downloadAsked) break;
+    DownloadedProjector fetched = downloadProjector(platform, profile);
+    if (fetched.outcome == DownloadedProjector::Outcome::pick) continue;
+    if (fetched.outcome != DownloadedProjector::Outcome::placed) return kNotDone;
+    // Nothing starts it here, so it is remembered as it is.
+    pick = {.outcome = ProjectorPick::Outcome::picked, .path = std::move(fetched.path)};
+    downloaded = true;
+    break;
+  }
   if (pick.outcome != ProjectorPick::Outcome::picked) return kNotDone;
   SettingsWrite write;
-  if (profile.remembersPickAfterStart) {
+  if (profile.remembersPickAfterStart || downloaded) {
     write = platform.setStringForKey(pick.path, std::string(kProjectorPathKey));
   }
   if (!write.saved()) {

@@ -8,6 +8,7 @@
 #include "projector/failed_start.hpp"
 #include "projector/open_tool.hpp"
 #include "projector/path_components.hpp"
+#include "projector/projector_download_source.hpp"
 #include "projector/projector_profile.hpp"
 
 namespace velquarin {
@@ -65,6 +66,11 @@ const ProjectorProfile kMacProjectorProfile = {
     .offersAnotherPick = false,
     .remembersPickAfterStart = false,
     .notFoundOffersPick = false,
+    .download = {.url = kBuiltProjectorUrl,
+                 .sha256 = kBuiltProjectorSha256,
+                 .helpUrl = kBuiltHelpUrl},
+    .downloadDestination = nullptr,
+    .placeDownload = nullptr,
 };
 
 }  // namespace velquarin

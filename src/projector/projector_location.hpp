@@ -34,7 +34,8 @@ std::string firstBundledPlace(PlatformServices& platform, const ProjectorProfile
 
 // How a turn of the picker ended.
 struct ProjectorPick {
-  enum class Outcome { picked, cancelled, unusable };
+  // downloadAsked: a refused pick's box asked for the build's download instead.
+  enum class Outcome { picked, cancelled, unusable, downloadAsked };
   Outcome outcome = Outcome::cancelled;
   std::string path;  // the pick, when picked
 };

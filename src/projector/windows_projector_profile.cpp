@@ -5,6 +5,7 @@
 
 #include "projector/failed_start.hpp"
 #include "projector/path_components.hpp"
+#include "projector/projector_download_source.hpp"
 #include "projector/projector_profile.hpp"
 #include "projector/projector_watch.hpp"
 #include "projector/windows_program.hpp"
@@ -65,6 +66,20 @@ PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& 
                      "Escolha o Flash Player Projector, como flashplayer_32_sa.exe.");
 }
 
+// The installer's player folder, R\player for the launcher at R\F\Launcher.exe, under the name
+// the file has in its address.
+std::string downloadDestination(PlatformServices& platform, std::string_view fileName) {
+  constexpr PathStyle kStyle = PathStyle::windows;
+  const std::string base =
+      deleteLastPathComponent(deleteLastPathComponent(platform.bundlePath(), kStyle), kStyle);
+  if (base.empty()) return {};
+  return appendPathComponent(appendPathComponent(base, "player", kStyle), fileName, kStyle);
+}
+
+PickExamination placeDownload(PlatformServices& platform, const std::string& downloaded) {
+  return examinePick(platform, kWindowsProjectorProfile, downloaded);
+}
+
 std::optional<std::string> startDirectly(PlatformServices& platform, const std::string& projector,
                                          const std::string& target) {
   const ProcessRun run = watchProjector(platform, projector, target);
@@ -89,6 +104,11 @@ const ProjectorProfile kWindowsProjectorProfile = {
     .offersAnotherPick = true,
     .remembersPickAfterStart = true,
     .notFoundOffersPick = true,
+    .download = {.url = kBuiltProjectorUrl,
+                 .sha256 = kBuiltProjectorSha256,
+                 .helpUrl = kBuiltHelpUrl},
+    .downloadDestination = &downloadDestination,
+    .placeDownload = &placeDownload,
 };
 
 }  // namespace velquarin

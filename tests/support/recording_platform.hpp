@@ -21,7 +21,8 @@ namespace velquarin::testing {
 //   "bundlePath", "fileExistsAtPath P", "fileKindAtPath P", "makeExecutableForOwner P",
 //   "removeValueForKey K", "readFileStart P", "userFolderPath N", "listArchive P",
 //   "extractArchiveEntry A I D", "runOpenPanel", "runAlert M", "runAlertWithButtons M",
-//   "showInformation", "platformStatus", "appendLauncherLog E", "runProcess P", and
+//   "showInformation", "platformStatus", "appendLauncherLog E", "runProcess P",
+//   "downloadFile U D", "fileSha256 P", "openWebPage U", "removeFile P", and
 //   "scheduled call" when a delayed call is fired.
 // terminate() only records: what a test sees after it is what the code did after ending.
 class RecordingPlatform : public PlatformServices {
@@ -73,6 +74,12 @@ class RecordingPlatform : public PlatformServices {
   // What an extraction writes, by archive; an archive not listed here cannot be extracted.
   std::map<std::string, std::string> archiveContents;
   PlatformStatus status;
+  // Default: the file arrives whole at the destination, which then exists. May call the
+  // request's progressText, as the progress window does.
+  std::function<DownloadResult(const DownloadRequest&)> onDownload;
+  // What fileSha256 answers; a path not listed cannot be read.
+  std::map<std::string, std::string> fileHashes;
+  bool canOpenWebPage = true;
 
   // --- Record ---
   std::vector<std::string> calls;
@@ -80,6 +87,8 @@ class RecordingPlatform : public PlatformServices {
   std::vector<Alert> alerts;
   std::vector<AlertRequest> alertsWithButtons;
   std::vector<ProcessRunCall> processRuns;
+  std::vector<DownloadRequest> downloads;
+  std::vector<std::string> openedWebPages;
   std::vector<std::string> information;
   std::vector<std::string> launcherLog;
   std::vector<ScheduledCall> scheduledCalls;
@@ -120,6 +129,10 @@ class RecordingPlatform : public PlatformServices {
   std::size_t runAlertWithButtons(const AlertRequest& request) override;
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& args,
                         std::chrono::milliseconds limit) override;
+  DownloadResult downloadFile(const DownloadRequest& request) override;
+  std::optional<std::string> fileSha256(const std::string& path) override;
+  bool openWebPage(const std::string& url) override;
+  bool removeFile(const std::string& path) override;
 };
 
 // What runProcess reports for a program that ended so, or still runs, having written this.

@@ -2,16 +2,20 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
 #include "platform/linux/executable_path.hpp"
+#include "platform/linux/glib_sha256.hpp"
 #include "platform/linux/link_handler.hpp"
 #include "platform/linux/private_folders.hpp"
 #include "platform/linux/process_start.hpp"
 #include "platform/linux/startup_token.hpp"
 #include "platform/linux/user_scope.hpp"
+#include "platform/linux/web_page.hpp"
 #include "platform/linux/xdg_directories.hpp"
 #include "platform/posix/posix_files.hpp"
 
@@ -226,6 +230,48 @@ ProcessRun LinuxPlatform::runProcess(const std::string& launchPath,
       launchPath, arguments, limit, paths_.projectorLog, xdg::pathForUser(paths_.projectorLog),
       projectorEnvironment(currentEnvironment(), ui != nullptr, freshToken),
       [&launchPath](pid_t pid) { (void)moveIntoScopeOfItsOwn(pid, launchPath); });
+}
+
+DownloadResult LinuxPlatform::downloadFile(const DownloadRequest& request) {
+  const VelquarinUiFunctions* ui = userInterface_.openedFunctions();
+  if (ui == nullptr || ui->showProgress == nullptr) return downloader_.download(request);
+  if (!downloader_.start(request)) return downloader_.finish();
+  struct Shown {
+    CurlDownloader& downloader;
+    const DownloadRequest& request;
+  } shown{downloader_, request};
+  const VelquarinUiProgress window{
+      .windowTitle = request.windowTitle.c_str(),
+      .cancelLabel = request.cancelButton.c_str(),
+      .context = &shown,
+      .poll = [](void* context, double* fraction, char* text, std::size_t textSize) -> int {
+        auto& [downloader, asked] = *static_cast<Shown*>(context);
+        // Short, so that the window answers the user between the network's waits.
+        constexpr std::chrono::milliseconds kWait{20};
+        if (!downloader.step(kWait)) return 0;
+        const DownloadProgress progress = downloader.progress();
+        const std::optional<std::uint64_t> total =
+            progress.total > 0 ? std::optional<std::uint64_t>(progress.total) : std::nullopt;
+        *fraction = total ? static_cast<double>(progress.received) / static_cast<double>(*total)
+                          : -1.0;
+        const std::string line =
+            asked.progressText ? asked.progressText(progress.received, total) : std::string();
+        (void)std::snprintf(text, textSize, "%s", line.c_str());
+        return 1;
+      },
+  };
+  if (ui->showProgress(&window) != 0) downloader_.cancel();
+  return downloader_.finish();
+}
+
+std::optional<std::string> LinuxPlatform::fileSha256(const std::string& path) {
+  return velquarin::fileSha256(path);
+}
+
+bool LinuxPlatform::openWebPage(const std::string& url) { return openWebPageInBrowser(url); }
+
+bool LinuxPlatform::removeFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 std::unique_ptr<PlatformServices> makeLinuxPlatform(int argc, char** argv) {

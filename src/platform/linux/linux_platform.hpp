@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/archive_reader.hpp"
+#include "platform/linux/curl_download.hpp"
 #include "platform/linux/interaction_lock.hpp"
 #include "platform/linux/launcher_log.hpp"
 #include "platform/linux/settings_file.hpp"
@@ -81,6 +82,11 @@ class LinuxPlatform final : public PlatformServices {
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& arguments,
                         std::chrono::milliseconds limit) override;
 
+  DownloadResult downloadFile(const DownloadRequest& request) override;
+  std::optional<std::string> fileSha256(const std::string& path) override;
+  bool openWebPage(const std::string& url) override;
+  bool removeFile(const std::string& path) override;
+
  private:
   // The module's functions, or null after noting that the user could not be shown something.
   const VelquarinUiFunctions* userInterface();
@@ -94,6 +100,7 @@ class LinuxPlatform final : public PlatformServices {
   LauncherLog launcherLog_;
   InteractionLock interactionLock_;
   ArchiveReader archives_;
+  CurlDownloader downloader_;
   UserInterface userInterface_;
 };
 
