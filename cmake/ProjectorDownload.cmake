@@ -38,10 +38,12 @@ function(velquarin_check_projector_download url sha256 help)
       "VELQUARIN_PROJECTOR_SHA256=\"${sha256}\" is not 64 lower-case hex digits, as sha256sum "
       "prints a SHA-256.")
   endif()
-  if(url MATCHES "/$" OR url MATCHES "[?#]")
+  # The file is kept under the last part of the path, so it must be a plain file name.
+  if(NOT url MATCHES "^[a-z]+://[^/]+/([^/?#]+/)*[A-Za-z0-9_-][A-Za-z0-9._-]*$")
     message(FATAL_ERROR
       "VELQUARIN_PROJECTOR_URL=\"${url}\" must end in the file's name (such as "
-      "flash_player_sa_linux.x86_64.tar.gz), without a query: the launcher names the file after it.")
+      "flash_player_sa_linux.x86_64.tar.gz: letters, digits, dots, hyphens, underscores), "
+      "without a query: the launcher names the file after it.")
   endif()
 endfunction()
 
