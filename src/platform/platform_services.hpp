@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/archive_access.hpp"
+#include "platform/windows_machine_list.hpp"
+
 namespace velquarin {
 
 // The events the platform hands to the application's delegate.
@@ -121,30 +124,20 @@ struct SettingsWrite {
   bool saved() const { return result == Result::saved; }
 };
 
+// How makeExecutableForOwner went.
+enum class ExecutablePermission {
+  granted,
+  notPermitted,  // the file is another user's, or its file system keeps no modes
+  readOnly,      // the file system is read-only
+  notAFile,      // nothing there any more, or no regular file
+  unsupported,   // the platform has no execute permission to grant
+  failed,        // any other failure of the system
+};
+
 // The user's own folders, where the platform has them.
 enum class UserFolder {
   home,
   data,  // Linux: $XDG_DATA_HOME, ~/.local/share by default
-};
-
-// One entry of an archive, as its header gives it.
-struct ArchiveEntry {
-  enum class Type { regularFile, directory, link, other };
-  std::string path;  // as written in the archive
-  Type type = Type::other;
-  std::uint64_t size = 0;  // of a regular file's contents
-};
-
-// The entries of an archive, in their order.
-struct ArchiveListing {
-  enum class Status {
-    listed,
-    truncated,      // more entries than are listed; the archive is no projector's
-    unreadable,     // not an archive of a kind the platform reads, or damaged
-    readerMissing,  // the platform has no archive reader installed
-  };
-  Status status = Status::unreadable;
-  std::vector<ArchiveEntry> entries;
 };
 
 // What --status reports of the platform.
@@ -239,28 +232,13 @@ class PlatformServices {
   // True for a file or a directory.
   virtual bool fileExistsAtPath(const std::string& path) = 0;
   virtual FileKind fileKindAtPath(const std::string& path) = 0;
-  // Lets the file's owner run it, changing nothing else; false when that could not be done.
-  virtual bool makeExecutableForOwner(const std::string& path) = 0;
+  // Lets the file's owner run it, changing nothing else.
+  virtual ExecutablePermission makeExecutableForOwner(const std::string& path) = 0;
   // At most `most` bytes from the start of a regular file, symbolic links followed; none when it
   // cannot be read.
   virtual std::optional<std::string> readFileStart(const std::string& path, std::size_t most) = 0;
   // An absolute path; empty where the platform has no such folder or cannot find it.
   virtual std::string userFolderPath(UserFolder folder) = 0;
-  // The processors whose Windows programs this system runs, as the machine numbers of PE headers
-  // (0x014c i386, 0x8664 AMD64, 0xaa64 ARM64): the system's own and those it emulates. None on a
-  // system that runs no Windows programs, which is every platform but Windows.
-  virtual std::vector<std::uint16_t> windowsProgramMachines() { return {}; }
-
-  // The entries of an archive; a reader may be loaded only now.
-  virtual ArchiveListing listArchive(const std::string& path) = 0;
-  // Writes the contents of the listing's entry `index`, which must still be a regular file at
-  // `entryPath` of at most `mostBytes`, to `destination`: a program for the user (0755 where there
-  // are modes) in folders of the user's own, written under a temporary name beside it, flushed to
-  // disk and renamed over whatever was there. False when it could not be done.
-  virtual bool extractArchiveEntry(const std::string& archive, std::size_t index,
-                                   const std::string& entryPath, const std::string& destination,
-                                   std::uint64_t mostBytes) = 0;
-
   // A new modal picker for each call.
   virtual OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) = 0;
   // A modal box with the platform's single default button.
@@ -288,13 +266,18 @@ class PlatformServices {
   virtual bool removeFile(const std::string& path) = 0;
 
   // Starts the program with exactly these arguments, no shell, and watches it for at most `limit`.
-  // Delayed calls and events are still delivered meanwhile. Its standard error is read as it
-  // comes (or kept where the platform keeps it), so it never blocks on it, and the watch ends with
-  // the program, not with its output (a child it left running may hold that open). A program still
-  // running at the limit runs on by itself.
+  // On macOS delayed calls and events are still delivered meanwhile; on Linux and Windows the
+  // watch holds the main thread, and a call that falls due runs after it. Its standard error is
+  // read as it comes (or kept where the platform keeps it), so it never blocks on it, and the watch
+  // ends with the program, not with its output (a child it left running may hold that open). A
+  // program still running at the limit runs on by itself.
   virtual ProcessRun runProcess(const std::string& launchPath,
                                 const std::vector<std::string>& arguments,
                                 std::chrono::milliseconds limit) = 0;
+
+  // Services that only some systems have; null where this one has none.
+  virtual ArchiveAccess* archiveAccess() { return nullptr; }
+  virtual WindowsMachineList* windowsMachineList() { return nullptr; }
 };
 
 }  // namespace velquarin

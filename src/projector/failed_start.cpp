@@ -4,13 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/text_lines.hpp"
+
 namespace velquarin {
-
-namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-}  // namespace
 
 bool didStartFail(const ProcessRun& run) {
   switch (run.end) {

@@ -113,7 +113,7 @@ std::string archiveAdvice(ArchiveProjector::Finding finding) {
 }
 
 // A browser saves a download without the execute bit; the user who picked it may grant it.
-bool userLetsItRun(PlatformServices& platform, const std::string& path) {
+bool userLetsItRun(PlatformServices& platform) {
   constexpr std::size_t kAllow = 0;
   constexpr std::size_t kCancel = 1;
   const AlertRequest question{
@@ -123,7 +123,32 @@ bool userLetsItRun(PlatformServices& platform, const std::string& path) {
       .defaultButton = kAllow,
       .cancelButton = kCancel,
   };
-  return platform.runAlertWithButtons(question) == kAllow && platform.makeExecutableForOwner(path);
+  return platform.runAlertWithButtons(question) == kAllow;
+}
+
+// Where the bit cannot be set, a copy in a folder of the user's own can take it.
+PickExamination grantExecution(PlatformServices& platform, const std::string& path) {
+  constexpr const char* kCannotGrant = "Não foi possível permitir que ele seja executado.";
+  constexpr const char* kCopyIt = "Copie-o para uma pasta sua, como Downloads, e escolha a cópia.";
+  switch (platform.makeExecutableForOwner(path)) {
+    case ExecutablePermission::granted:
+      return usablePick(path);
+    case ExecutablePermission::notAFile:
+      break;
+    case ExecutablePermission::notPermitted:
+      return refusedPick(
+          kCannotGrant,
+          std::string("Ele pertence a outro usuário, ou está num disco que não guarda "
+                      "essa permissão. ") +
+              kCopyIt);
+    case ExecutablePermission::readOnly:
+      return refusedPick(kCannotGrant,
+                         std::string("Ele está num disco somente para leitura. ") + kCopyIt);
+    case ExecutablePermission::unsupported:
+    case ExecutablePermission::failed:
+      return refusedPick(kCannotGrant, kCopyIt);
+  }
+  return {};
 }
 
 bool userWantsExtraction(PlatformServices& platform, const std::string& folder) {
@@ -145,9 +170,7 @@ PickExamination acceptProgram(PlatformServices& platform, const std::string& pat
     case FileKind::executableFile:
       return usablePick(path);
     case FileKind::regularFile:
-      if (userLetsItRun(platform, path)) {
-        return usablePick(path);
-      }
+      if (userLetsItRun(platform)) return grantExecution(platform, path);
       break;
     case FileKind::missing:
     case FileKind::directory:
@@ -171,7 +194,11 @@ PickExamination examineFile(PlatformServices& platform, const std::string& path)
 // A tar (compressed or not) that holds one flashplayer: extracted into the user's data folder on
 // the user's word, and that copy is the pick.
 PickExamination examineArchive(PlatformServices& platform, const std::string& path) {
-  const ArchiveListing listing = platform.listArchive(path);
+  ArchiveAccess* archives = platform.archiveAccess();
+  const ArchiveListing listing =
+      archives != nullptr
+          ? archives->listArchive(path)
+          : ArchiveListing{.status = ArchiveListing::Status::readerMissing, .entries = {}};
   const ArchiveProjector found = findProjectorInArchive(listing, kProjectorName);
   if (found.finding != ArchiveProjector::Finding::found) {
     return refusedPick("Este arquivo está compactado.", archiveAdvice(found.finding));
@@ -182,17 +209,33 @@ PickExamination examineArchive(PlatformServices& platform, const std::string& pa
       dataFolder.empty() ? std::string() : appendPathComponent(dataFolder, place.relative);
   const std::string folderForUser = pathForUser(platform, deleteLastPathComponent(destination));
   if (!userWantsExtraction(platform, folderForUser)) return {};
-  if (destination.empty() ||
-      !platform.extractArchiveEntry(path, found.index, std::string(found.path), destination,
-                                    kMostArchiveBytes)) {
-    return refusedPick(
-        "O Flash Player não pôde ser extraído.",
-        "Verifique se há espaço livre em " +
-            (folderForUser.empty() ? std::string("sua pasta pessoal") : folderForUser) +
-            ", ou extraia o arquivo e escolha o flashplayer de dentro.");
+  const ArchiveExtraction extraction =
+      destination.empty()
+          ? ArchiveExtraction::failed
+          : archives->extractArchiveEntry(path, found.index, std::string(found.path), destination,
+                                          kMostArchiveBytes);
+  using Finding = ArchiveProjector::Finding;
+  switch (extraction) {
+    case ArchiveExtraction::extracted:
+      // What was inside is judged like any pick; it may be a program for another machine.
+      return examineFile(platform, destination);
+    // The archive is at fault, not the folder: told as if the listing had shown it.
+    case ArchiveExtraction::readerMissing:
+      return refusedPick("Este arquivo está compactado.", archiveAdvice(Finding::readerMissing));
+    case ArchiveExtraction::entryChanged:
+      return refusedPick("Este arquivo está compactado.", archiveAdvice(Finding::unreadable));
+    case ArchiveExtraction::tooLarge:
+      return refusedPick("Este arquivo está compactado.", archiveAdvice(Finding::tooLarge));
+    case ArchiveExtraction::folderNotWritable:
+    case ArchiveExtraction::diskFull:
+    case ArchiveExtraction::failed:
+      break;
   }
-  // What was inside is judged like any pick; it may be a program for another machine.
-  return examineFile(platform, destination);
+  return refusedPick(
+      "O Flash Player não pôde ser extraído.",
+      "Verifique se há espaço livre em " +
+          (folderForUser.empty() ? std::string("sua pasta pessoal") : folderForUser) +
+          ", ou extraia o arquivo e escolha o flashplayer de dentro.");
 }
 
 PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& /*profile*/,
@@ -236,12 +279,16 @@ PickExamination placeDownload(PlatformServices& platform, const std::string& dow
     (void)platform.makeExecutableForOwner(projector);
     return examineFile(platform, projector);
   }
-  const ArchiveListing listing = platform.listArchive(downloaded);
+  ArchiveAccess* archives = platform.archiveAccess();
+  const ArchiveListing listing =
+      archives != nullptr
+          ? archives->listArchive(downloaded)
+          : ArchiveListing{.status = ArchiveListing::Status::readerMissing, .entries = {}};
   const ArchiveProjector found = findProjectorInArchive(listing, kProjectorName);
   const bool extracted =
       found.finding == ArchiveProjector::Finding::found &&
-      platform.extractArchiveEntry(downloaded, found.index, std::string(found.path), projector,
-                                   kMostArchiveBytes);
+      archives->extractArchiveEntry(downloaded, found.index, std::string(found.path), projector,
+                                    kMostArchiveBytes) == ArchiveExtraction::extracted;
   // Only its projector is kept.
   (void)platform.removeFile(downloaded);
   if (found.finding != ArchiveProjector::Finding::found) {

@@ -1,7 +1,9 @@
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "projector/failed_start.hpp"
 #include "projector/path_components.hpp"
@@ -28,7 +30,10 @@ WindowsProgramCheck checkFile(PlatformServices& platform, const std::string& pat
     return WindowsProgramCheck::notAProgram;
   }
   const std::optional<std::string> start = platform.readFileStart(path, kStartBytes);
-  return checkWindowsProgram(path, start.value_or(""), platform.windowsProgramMachines());
+  WindowsMachineList* machines = platform.windowsMachineList();
+  return checkWindowsProgram(
+      path, start.value_or(""),
+      machines != nullptr ? machines->windowsProgramMachines() : std::vector<std::uint16_t>{});
 }
 
 // A remembered value is checked like a pick: a .bat stored there would run through cmd.exe.

@@ -76,10 +76,10 @@ TEST_F(PosixFiles, MakingExecutableAddsTheOwnersBitAndNothingElse) {
   const fs::path download = file("flashplayer", before);
   fs::create_symlink(download, dir_ / "link");
 
-  ASSERT_TRUE(posix::makeExecutableForOwner((dir_ / "link").string()));
+  ASSERT_EQ(posix::makeExecutableForOwner((dir_ / "link").string()), ExecutablePermission::granted);
   EXPECT_EQ(permsOf(download), before | fs::perms::owner_exec);
   // Twice changes nothing more.
-  ASSERT_TRUE(posix::makeExecutableForOwner(download.string()));
+  ASSERT_EQ(posix::makeExecutableForOwner(download.string()), ExecutablePermission::granted);
   EXPECT_EQ(permsOf(download), before | fs::perms::owner_exec);
 }
 
@@ -88,11 +88,14 @@ TEST_F(PosixFiles, MakingExecutableRefusesWhatIsNoRegularFile) {
   const fs::perms folderBefore = permsOf(dir_ / "folder");
   ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);
 
-  EXPECT_FALSE(posix::makeExecutableForOwner((dir_ / "folder").string()));
+  EXPECT_EQ(posix::makeExecutableForOwner((dir_ / "folder").string()),
+            ExecutablePermission::notAFile);
   EXPECT_EQ(permsOf(dir_ / "folder"), folderBefore);
-  EXPECT_FALSE(posix::makeExecutableForOwner((dir_ / "fifo").string()));
+  EXPECT_EQ(posix::makeExecutableForOwner((dir_ / "fifo").string()),
+            ExecutablePermission::notAFile);
   EXPECT_EQ(permsOf(dir_ / "fifo"), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_FALSE(posix::makeExecutableForOwner((dir_ / "gone").string()));
+  EXPECT_EQ(posix::makeExecutableForOwner((dir_ / "gone").string()),
+            ExecutablePermission::notAFile);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "located.hpp"
@@ -163,10 +164,12 @@ void expectPick(const PickCase& c) {
   RecordingPlatform fresh;
   setUpMachine(fresh);
   if (c.kind != FileKind::missing) addFile(fresh, kPicked, c.start, c.kind);
-  fresh.canMakeExecutable = c.canMakeExecutable;
+  if (!c.canMakeExecutable) fresh.executablePermission = ExecutablePermission::notPermitted;
   fresh.onOpenPanel = [&c](const OpenPanelRequest&) { return c.response; };
-  fresh.onAlertWithButtons = [&c](const AlertRequest& question) -> std::size_t {
-    return c.answer == Answer::allow ? question.defaultButton : question.cancelButton;
+  // A box that follows the question (why the bit could not be set) is cancelled.
+  fresh.onAlertWithButtons = [&c](const AlertRequest& box) -> std::size_t {
+    const bool allows = c.answer == Answer::allow && box.messageText == kQuestion;
+    return allows ? box.defaultButton : box.cancelButton;
   };
 
   const ProjectorPick pick = pickProjector(fresh, kLinuxProjectorProfile);
@@ -174,7 +177,8 @@ void expectPick(const PickCase& c) {
   if (c.usable) {
     EXPECT_EQ(pick.path, kPicked) << c.what;
   }
-  EXPECT_EQ(fresh.alertsWithButtons.size(), c.answer == Answer::none ? 0U : 1U) << c.what;
+  EXPECT_EQ(fresh.count("runAlertWithButtons " + kQuestion), c.answer == Answer::none ? 0U : 1U)
+      << c.what;
   EXPECT_EQ(fresh.count("makeExecutableForOwner " + kPicked), c.answer == Answer::allow ? 1U : 0U)
       << c.what;
   EXPECT_FALSE(storedAnything(fresh)) << c.what << ": remembered only once it has started";
@@ -400,6 +404,106 @@ TEST_F(LinuxProfile, ATarballThatCannotGiveAProjectorSaysWhy) {
     EXPECT_EQ(box.messageText, c.whatItIs) << c.what;
     EXPECT_EQ(box.informativeText, c.whatToDo) << c.what;
   }
+}
+
+// Why an extraction failed picks the box: the archive's fault is told as a listing's would be.
+TEST_F(LinuxProfile, AFailedExtractionSaysWhetherTheArchiveOrTheFolderIsAtFault) {
+  const std::string tarball = "/home/u/Downloads/x.tar.gz";
+  const std::string archiveAtFault = "Este arquivo está compactado.";
+  const std::string noSpace =
+      "Verifique se há espaço livre em ~/.local/share/velquarin/player, ou extraia o arquivo e "
+      "escolha o flashplayer de dentro.";
+  struct Case {
+    ArchiveExtraction failure;
+    std::string whatItIs;
+    std::string whatToDo;
+  };
+  const Case cases[] = {
+      {ArchiveExtraction::entryChanged, archiveAtFault,
+       "Extraia-o e escolha o Flash Player de dentro."},
+      {ArchiveExtraction::tooLarge, archiveAtFault,
+       "Ele é grande demais para conter só o Flash Player. Extraia-o e escolha o Flash Player de "
+       "dentro."},
+      {ArchiveExtraction::readerMissing, archiveAtFault,
+       "Não foi possível abri-lo aqui: extraia o arquivo e escolha o flashplayer de dentro."},
+      {ArchiveExtraction::folderNotWritable, "O Flash Player não pôde ser extraído.", noSpace},
+      {ArchiveExtraction::diskFull, "O Flash Player não pôde ser extraído.", noSpace},
+      {ArchiveExtraction::failed, "O Flash Player não pôde ser extraído.", noSpace},
+  };
+  for (const Case& c : cases) {
+    RecordingPlatform fresh;
+    setUpMachine(fresh);
+    addFile(fresh, tarball, "\x1f\x8b\x08", FileKind::regularFile);
+    fresh.archives[tarball] = downloadListing();
+    fresh.extractionFailure = c.failure;
+    fresh.onOpenPanel = [&tarball](const OpenPanelRequest&) {
+      return OpenPanelResponse{1, {tarball}};
+    };
+    fresh.onAlertWithButtons = [](const AlertRequest& box) {
+      return box.buttons.front() == "Extrair e usar" ? box.defaultButton : box.cancelButton;
+    };
+
+    EXPECT_EQ(pickProjector(fresh, kLinuxProjectorProfile).outcome,
+              ProjectorPick::Outcome::cancelled)
+        << c.whatToDo;
+    ASSERT_EQ(fresh.alertsWithButtons.size(), 2U) << c.whatToDo;
+    EXPECT_EQ(fresh.alertsWithButtons[1].messageText, c.whatItIs);
+    EXPECT_EQ(fresh.alertsWithButtons[1].informativeText, c.whatToDo);
+    EXPECT_FALSE(fresh.existingPaths.contains(kExtracted)) << c.whatToDo;
+  }
+}
+
+TEST_F(LinuxProfile, APlatformWithoutArchivesRefusesATarballAsUnopenable) {
+  const std::string tarball = "/home/u/Downloads/x.tar.gz";
+  addFile(platform, tarball, "\x1f\x8b\x08", FileKind::regularFile);
+  platform.archives[tarball] = downloadListing();
+  platform.offersArchiveAccess = false;
+  platform.onOpenPanel = [&tarball](const OpenPanelRequest&) {
+    return OpenPanelResponse{1, {tarball}};
+  };
+  platform.onAlertWithButtons = [](const AlertRequest& box) { return box.cancelButton; };
+
+  EXPECT_EQ(pickProjector(platform, kLinuxProjectorProfile).outcome,
+            ProjectorPick::Outcome::cancelled);
+  ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
+  EXPECT_EQ(platform.alertsWithButtons[0].informativeText,
+            "Não foi possível abri-lo aqui: extraia o arquivo e escolha o flashplayer de dentro.");
+  EXPECT_EQ(platform.count("listArchive " + tarball), 0U);
+}
+
+// The boxes shown when the user allows the pick to run and the bit is then set with this result.
+std::vector<AlertRequest> boxesAfterAllowing(ExecutablePermission permission) {
+  RecordingPlatform fresh;
+  setUpMachine(fresh);
+  addFile(fresh, kPicked, x86_64Program(), FileKind::regularFile);
+  fresh.executablePermission = permission;
+  fresh.onOpenPanel = [](const OpenPanelRequest&) { return OpenPanelResponse{1, {kPicked}}; };
+  // Permitir, then Cancelar in the box that follows.
+  fresh.onAlertWithButtons = [](const AlertRequest& box) {
+    return box.messageText == kQuestion ? box.defaultButton : box.cancelButton;
+  };
+  EXPECT_NE(pickProjector(fresh, kLinuxProjectorProfile).outcome, ProjectorPick::Outcome::picked);
+  return fresh.alertsWithButtons;
+}
+
+// The user allowed it, but the bit could not be set: the box says why and how a copy helps.
+TEST_F(LinuxProfile, AnExecuteBitThatCannotBeSetIsExplained) {
+  const std::string copyIt = "Copie-o para uma pasta sua, como Downloads, e escolha a cópia.";
+  const std::pair<ExecutablePermission, std::string> cases[] = {
+      {ExecutablePermission::notPermitted,
+       "Ele pertence a outro usuário, ou está num disco que não guarda essa permissão. " + copyIt},
+      {ExecutablePermission::readOnly, "Ele está num disco somente para leitura. " + copyIt},
+      {ExecutablePermission::failed, copyIt},
+  };
+  for (const auto& [permission, whatToDo] : cases) {
+    const std::vector<AlertRequest> boxes = boxesAfterAllowing(permission);
+    ASSERT_EQ(boxes.size(), 2U) << whatToDo;
+    EXPECT_EQ(boxes[1].messageText, "Não foi possível permitir que ele seja executado.");
+    EXPECT_EQ(boxes[1].informativeText, whatToDo);
+    EXPECT_EQ(boxes[1].buttons, (std::vector<std::string>{"Escolher outro…", "Cancelar"}));
+  }
+  EXPECT_EQ(boxesAfterAllowing(ExecutablePermission::notAFile).size(), 1U)
+      << "a file gone meanwhile is not found, as before";
 }
 
 TEST_F(LinuxProfile, DecliningTheExtractionExtractsNothing) {

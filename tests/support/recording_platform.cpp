@@ -98,10 +98,12 @@ FileKind RecordingPlatform::fileKindAtPath(const std::string& path) {
   return existingPaths.contains(path) ? FileKind::regularFile : FileKind::missing;
 }
 
-bool RecordingPlatform::makeExecutableForOwner(const std::string& path) {
+ExecutablePermission RecordingPlatform::makeExecutableForOwner(const std::string& path) {
   calls.push_back("makeExecutableForOwner " + path);
-  if (canMakeExecutable) fileKinds[path] = FileKind::executableFile;
-  return canMakeExecutable;
+  if (executablePermission == ExecutablePermission::granted) {
+    fileKinds[path] = FileKind::executableFile;
+  }
+  return executablePermission;
 }
 
 std::optional<std::string> RecordingPlatform::readFileStart(const std::string& path,
@@ -126,23 +128,25 @@ ArchiveListing RecordingPlatform::listArchive(const std::string& path) {
   return found == archives.end() ? ArchiveListing{} : found->second;
 }
 
-bool RecordingPlatform::extractArchiveEntry(const std::string& archive, std::size_t index,
-                                            const std::string& entryPath,
-                                            const std::string& destination,
-                                            std::uint64_t mostBytes) {
+ArchiveExtraction RecordingPlatform::extractArchiveEntry(const std::string& archive,
+                                                         std::size_t index,
+                                                         const std::string& entryPath,
+                                                         const std::string& destination,
+                                                         std::uint64_t mostBytes) {
   calls.push_back("extractArchiveEntry " + archive + " " + std::to_string(index) + " " +
                   destination);
   const auto listed = archives.find(archive);
-  const auto contents = archiveContents.find(archive);
-  if (listed == archives.end() || contents == archiveContents.end() ||
-      index >= listed->second.entries.size() || listed->second.entries[index].path != entryPath ||
-      contents->second.size() > mostBytes) {
-    return false;
+  if (listed == archives.end() || index >= listed->second.entries.size() ||
+      listed->second.entries[index].path != entryPath) {
+    return ArchiveExtraction::entryChanged;
   }
+  const auto contents = archiveContents.find(archive);
+  if (contents == archiveContents.end()) return extractionFailure;
+  if (contents->second.size() > mostBytes) return ArchiveExtraction::tooLarge;
   existingPaths.insert(destination);
   fileKinds[destination] = FileKind::executableFile;
   fileStarts[destination] = contents->second;
-  return true;
+  return ArchiveExtraction::extracted;
 }
 
 void RecordingPlatform::showInformation(const std::string& text) {

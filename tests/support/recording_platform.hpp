@@ -24,8 +24,9 @@ namespace velquarin::testing {
 //   "showInformation", "platformStatus", "appendLauncherLog E", "runProcess P",
 //   "downloadFile U D", "fileSha256 P", "openWebPage U", "removeFile P", and
 //   "scheduled call" when a delayed call is fired.
-// terminate() only records: what a test sees after it is what the code did after ending.
-class RecordingPlatform : public PlatformServices {
+// terminate() only records: what a test sees after it is what the code did after ending. It
+// offers archive access and the Windows machine list itself.
+class RecordingPlatform : public PlatformServices, public ArchiveAccess, public WindowsMachineList {
  public:
   struct Alert {
     std::string messageText;
@@ -59,8 +60,8 @@ class RecordingPlatform : public PlatformServices {
   // What fileKindAtPath says; a path not listed is a regular file when it is in existingPaths and
   // missing otherwise. A paths listed here need not be in existingPaths.
   std::map<std::string, FileKind> fileKinds;
-  // makeExecutableForOwner's answer; when true, the path becomes an executable file.
-  bool canMakeExecutable = true;
+  // makeExecutableForOwner's answer; when granted, the path becomes an executable file.
+  ExecutablePermission executablePermission = ExecutablePermission::granted;
   // The bytes readFileStart reads; a path not listed cannot be read.
   std::map<std::string, std::string> fileStarts;
   std::map<UserFolder, std::string> userFolders;
@@ -71,8 +72,12 @@ class RecordingPlatform : public PlatformServices {
   std::optional<SettingsWrite> settingsFailure;
   // What listArchive gives; an archive not listed is unreadable.
   std::map<std::string, ArchiveListing> archives;
-  // What an extraction writes, by archive; an archive not listed here cannot be extracted.
+  // What an extraction writes, by archive; an archive not listed here cannot be extracted, for
+  // the reason below. An entry that is not as listed has changed; contents too large are so.
   std::map<std::string, std::string> archiveContents;
+  ArchiveExtraction extractionFailure = ArchiveExtraction::diskFull;
+  // Whether archiveAccess() offers the fake's archives at all.
+  bool offersArchiveAccess = true;
   PlatformStatus status;
   // Default: the file arrives whole at the destination, which then exists. May call the
   // request's progressText, as the progress window does.
@@ -113,14 +118,15 @@ class RecordingPlatform : public PlatformServices {
   std::string bundlePath() override;
   bool fileExistsAtPath(const std::string& path) override;
   FileKind fileKindAtPath(const std::string& path) override;
-  bool makeExecutableForOwner(const std::string& path) override;
+  ExecutablePermission makeExecutableForOwner(const std::string& path) override;
   std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override;
   std::string userFolderPath(UserFolder folder) override;
   std::vector<std::uint16_t> windowsProgramMachines() override;
   ArchiveListing listArchive(const std::string& path) override;
-  bool extractArchiveEntry(const std::string& archive, std::size_t index,
-                           const std::string& entryPath, const std::string& destination,
-                           std::uint64_t mostBytes) override;
+  ArchiveExtraction extractArchiveEntry(const std::string& archive, std::size_t index,
+                                        const std::string& entryPath,
+                                        const std::string& destination,
+                                        std::uint64_t mostBytes) override;
   void showInformation(const std::string& text) override;
   PlatformStatus platformStatus() override;
   void appendLauncherLog(const std::string& event) override;
@@ -133,6 +139,8 @@ class RecordingPlatform : public PlatformServices {
   std::optional<std::string> fileSha256(const std::string& path) override;
   bool openWebPage(const std::string& url) override;
   bool removeFile(const std::string& path) override;
+  ArchiveAccess* archiveAccess() override { return offersArchiveAccess ? this : nullptr; }
+  WindowsMachineList* windowsMachineList() override { return this; }
 };
 
 // What runProcess reports for a program that ended so, or still runs, having written this.

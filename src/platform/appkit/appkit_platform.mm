@@ -161,7 +161,7 @@ class AppKitPlatform final : public PlatformServices {
 
   FileKind fileKindAtPath(const std::string& path) override { return posix::fileKindAtPath(path); }
 
-  bool makeExecutableForOwner(const std::string& path) override {
+  ExecutablePermission makeExecutableForOwner(const std::string& path) override {
     return posix::makeExecutableForOwner(path);
   }
 
@@ -174,16 +174,6 @@ class AppKitPlatform final : public PlatformServices {
     @autoreleasepool {
       return toStdString(NSHomeDirectory());
     }
-  }
-
-  // The macOS profile picks application bundles, never archives.
-  ArchiveListing listArchive(const std::string& /*path*/) override {
-    return {.status = ArchiveListing::Status::readerMissing, .entries = {}};
-  }
-  bool extractArchiveEntry(const std::string& /*archive*/, std::size_t /*index*/,
-                           const std::string& /*entryPath*/, const std::string& /*destination*/,
-                           std::uint64_t /*mostBytes*/) override {
-    return false;
   }
 
   // Only the options that print are taken, and only from a terminal.

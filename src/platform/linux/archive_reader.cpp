@@ -89,18 +89,36 @@ ArchiveEntry::Type typeOf(const ArchiveReader::Functions& f, archive_entry* entr
   }
 }
 
+// Why writing into the destination's folder failed, from the system's error.
+ArchiveExtraction writeFailure(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return ArchiveExtraction::diskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOTDIR:
+    case EEXIST:
+      return ArchiveExtraction::folderNotWritable;
+    default:
+      return ArchiveExtraction::failed;
+  }
+}
+
 // The entry's contents into the open file, bounded whatever its header said.
-bool copyData(const ArchiveReader::Functions& f, archive* source, int fd, std::uint64_t mostBytes) {
+ArchiveExtraction copyData(const ArchiveReader::Functions& f, archive* source, int fd,
+                           std::uint64_t mostBytes) {
   std::array<char, 65536> buffer{};
   std::uint64_t total = 0;
   for (;;) {
     const la_ssize_t got = f.readData(source, buffer.data(), buffer.size());
-    if (got < 0) return false;
-    if (got == 0) return true;
+    if (got < 0) return ArchiveExtraction::entryChanged;
+    if (got == 0) return ArchiveExtraction::extracted;
     total += static_cast<std::uint64_t>(got);
-    if (total > mostBytes ||
-        !posix::writeAll(fd, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
-      return false;
+    if (total > mostBytes) return ArchiveExtraction::tooLarge;
+    if (!posix::writeAll(fd, std::string_view(buffer.data(), static_cast<std::size_t>(got)))) {
+      return writeFailure(errno);
     }
   }
 }
@@ -136,7 +154,7 @@ const ArchiveReader::Functions* ArchiveReader::functions() {
   return functions_.get();
 }
 
-ArchiveListing ArchiveReader::list(const std::string& path) {
+ArchiveListing ArchiveReader::listArchive(const std::string& path) {
   const Functions* f = functions();
   if (f == nullptr) return {.status = ArchiveListing::Status::readerMissing, .entries = {}};
   const OpenArchive source(*f, path);
@@ -164,38 +182,49 @@ ArchiveListing ArchiveReader::list(const std::string& path) {
   return listing;
 }
 
-bool ArchiveReader::extract(const std::string& path, std::size_t index,
-                            const std::string& entryPath, const std::string& destination,
-                            std::uint64_t mostBytes) {
+ArchiveExtraction ArchiveReader::extractArchiveEntry(const std::string& path, std::size_t index,
+                                                     const std::string& entryPath,
+                                                     const std::string& destination,
+                                                     std::uint64_t mostBytes) {
   const Functions* f = functions();
-  if (f == nullptr || destination.empty() || destination.front() != '/') return false;
+  if (f == nullptr) return ArchiveExtraction::readerMissing;
+  if (destination.empty() || destination.front() != '/') return ArchiveExtraction::failed;
   const OpenArchive source(*f, path);
-  if (!source.opened()) return false;
+  if (!source.opened()) return ArchiveExtraction::entryChanged;
   archive_entry* entry = nullptr;
   for (std::size_t i = 0; i <= index; ++i) {
     const int status = f->nextHeader(source.get(), &entry);
-    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return false;
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return ArchiveExtraction::entryChanged;
   }
   // The archive may have changed since it was listed.
   const char* name = f->entryPathname(entry);
   if (name == nullptr || entryPath != name ||
       typeOf(*f, entry) != ArchiveEntry::Type::regularFile) {
-    return false;
+    return ArchiveExtraction::entryChanged;
   }
   const std::string folder = parentFolder(destination);
-  if (!makePrivateFolders(folder)) return false;
+  if (!makePrivateFolders(folder)) {
+    const ArchiveExtraction failure = writeFailure(errno);
+    return failure == ArchiveExtraction::diskFull ? failure : ArchiveExtraction::folderNotWritable;
+  }
   std::string temporary = destination + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool done =
-      copyData(*f, source.get(), fd, mostBytes) && ::fchmod(fd, 0755) == 0 && ::fsync(fd) == 0;
-  done = ::close(fd) == 0 && done;
-  if (!done || std::rename(temporary.c_str(), destination.c_str()) != 0) {
+  if (fd < 0) return writeFailure(errno);
+  ArchiveExtraction done = copyData(*f, source.get(), fd, mostBytes);
+  if (done == ArchiveExtraction::extracted && (::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0)) {
+    done = writeFailure(errno);
+  }
+  if (::close(fd) != 0 && done == ArchiveExtraction::extracted) done = writeFailure(errno);
+  if (done == ArchiveExtraction::extracted &&
+      std::rename(temporary.c_str(), destination.c_str()) != 0) {
+    done = writeFailure(errno);
+  }
+  if (done != ArchiveExtraction::extracted) {
     (void)::unlink(temporary.c_str());
-    return false;
+    return done;
   }
   (void)posix::syncFolder(folder);
-  return true;
+  return ArchiveExtraction::extracted;
 }
 
 }  // namespace velquarin

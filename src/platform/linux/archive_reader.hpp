@@ -5,27 +5,27 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform_services.hpp"
+#include "platform/archive_access.hpp"
 
 namespace velquarin {
 
 // Tar archives, plain or compressed with gzip, xz, bzip2 or zstd, read with libarchive, which is
 // loaded (by its soname) only when one is picked: a launcher that never sees an archive never
 // maps it, and one without it installed still launches.
-class ArchiveReader {
+class ArchiveReader final : public ArchiveAccess {
  public:
   // The soname to load; another one for the tests of a missing library.
   explicit ArchiveReader(std::string library = "libarchive.so.13");
-  ~ArchiveReader();
+  ~ArchiveReader() override;
   ArchiveReader(const ArchiveReader&) = delete;
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
   // At most kMostArchiveEntries entries; past them the listing is truncated.
-  ArchiveListing list(const std::string& path);
-
-  // See PlatformServices::extractArchiveEntry.
-  bool extract(const std::string& path, std::size_t index, const std::string& entryPath,
-               const std::string& destination, std::uint64_t mostBytes);
+  ArchiveListing listArchive(const std::string& path) override;
+  ArchiveExtraction extractArchiveEntry(const std::string& path, std::size_t index,
+                                        const std::string& entryPath,
+                                        const std::string& destination,
+                                        std::uint64_t mostBytes) override;
 
   static constexpr std::size_t kMostArchiveEntries = 10000;
 

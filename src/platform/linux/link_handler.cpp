@@ -15,6 +15,7 @@
 
 #include "platform/linux/xdg_directories.hpp"
 #include "platform/posix/posix_files.hpp"
+#include "platform/text_lines.hpp"
 
 extern char** environ;  // NOLINT(readability-redundant-declaration): POSIX names it, no header must
 
@@ -94,10 +95,7 @@ std::string realPath(const std::string& path) {
 
 std::string desktopEntryProgram(std::string_view entryText) {
   bool inEntry = false;
-  while (!entryText.empty()) {
-    const std::size_t end = entryText.find('\n');
-    std::string_view line = entryText.substr(0, end);
-    entryText.remove_prefix(end == std::string_view::npos ? entryText.size() : end + 1);
+  for (std::string_view line : linesOf(entryText)) {
     if (line.starts_with('[')) {
       inEntry = line == "[Desktop Entry]";
       continue;

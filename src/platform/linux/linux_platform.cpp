@@ -81,7 +81,7 @@ std::optional<std::string> LinuxPlatform::stringForKey(const std::string& key) {
 }
 
 SettingsWrite LinuxPlatform::setStringForKey(const std::string& value, const std::string& key) {
-  return placedForUser(settings_.setStringForKey(key, value));
+  return placedForUser(settings_.setStringForKey(value, key));
 }
 
 SettingsWrite LinuxPlatform::removeValueForKey(const std::string& key) {
@@ -103,7 +103,7 @@ FileKind LinuxPlatform::fileKindAtPath(const std::string& path) {
   return posix::fileKindAtPath(path);
 }
 
-bool LinuxPlatform::makeExecutableForOwner(const std::string& path) {
+ExecutablePermission LinuxPlatform::makeExecutableForOwner(const std::string& path) {
   return posix::makeExecutableForOwner(path);
 }
 
@@ -119,14 +119,6 @@ std::string LinuxPlatform::userFolderPath(UserFolder folder) {
       return paths_.dataHome;
   }
   return {};
-}
-
-ArchiveListing LinuxPlatform::listArchive(const std::string& path) { return archives_.list(path); }
-
-bool LinuxPlatform::extractArchiveEntry(const std::string& archive, std::size_t index,
-                                        const std::string& entryPath,
-                                        const std::string& destination, std::uint64_t mostBytes) {
-  return archives_.extract(archive, index, entryPath, destination, mostBytes);
 }
 
 const VelquarinUiFunctions* LinuxPlatform::userInterface() {

@@ -64,13 +64,9 @@ class LinuxPlatform final : public PlatformServices {
   std::string bundlePath() override;
   bool fileExistsAtPath(const std::string& path) override;
   FileKind fileKindAtPath(const std::string& path) override;
-  bool makeExecutableForOwner(const std::string& path) override;
+  ExecutablePermission makeExecutableForOwner(const std::string& path) override;
   std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override;
   std::string userFolderPath(UserFolder folder) override;
-  ArchiveListing listArchive(const std::string& path) override;
-  bool extractArchiveEntry(const std::string& archive, std::size_t index,
-                           const std::string& entryPath, const std::string& destination,
-                           std::uint64_t mostBytes) override;
 
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override;
   void runAlert(const std::string& messageText, const std::string& informativeText) override;
@@ -86,6 +82,7 @@ class LinuxPlatform final : public PlatformServices {
   std::optional<std::string> fileSha256(const std::string& path) override;
   bool openWebPage(const std::string& url) override;
   bool removeFile(const std::string& path) override;
+  ArchiveAccess* archiveAccess() override { return &archives_; }
 
  private:
   // The module's functions, or null after noting that the user could not be shown something.

@@ -15,6 +15,7 @@
 
 #include "platform/linux/private_folders.hpp"
 #include "platform/posix/file_writes.hpp"
+#include "platform/text_lines.hpp"
 
 namespace velquarin {
 
@@ -88,17 +89,6 @@ ReadResult readWholeFile(const std::string& path, std::string& text) {
     if (!tooLarge) text.append(line).append("\n");
   });
   return result == ReadResult::read && tooLarge ? ReadResult::tooLarge : result;
-}
-
-std::vector<std::string_view> linesOf(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
 }
 
 // The text after "key=" when the line is the key's.
@@ -266,7 +256,7 @@ std::optional<std::string> SettingsFile::stringForKey(std::string_view key) cons
   return *last;
 }
 
-SettingsWrite SettingsFile::setStringForKey(std::string_view key, std::string_view value) const {
+SettingsWrite SettingsFile::setStringForKey(std::string_view value, std::string_view key) const {
   return rewrite(key, value);
 }
 

@@ -24,7 +24,7 @@ class SettingsFile {
   // and renamed over it, so a reader sees the old file or the new one, never a mix; a symbolic
   // link is written through, beside its target. Nothing changes when a file is there that could
   // not be read, or one too large to hold in memory (kMostRewriteBytes): its lines are kept.
-  SettingsWrite setStringForKey(std::string_view key, std::string_view value) const;
+  SettingsWrite setStringForKey(std::string_view value, std::string_view key) const;
 
   // Removes every line with this key the same way; saved when there is none.
   SettingsWrite removeKey(std::string_view key) const;

@@ -58,16 +58,27 @@ std::string readAt(int fd, std::size_t offset, std::size_t size) {
   return text;
 }
 
-bool makeExecutableForOwner(const std::string& path) {
+ExecutablePermission makeExecutableForOwner(const std::string& path) {
   // Through one descriptor, so that the file checked is the file changed. O_NONBLOCK keeps a FIFO
   // put in its place from holding the open.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    return errno == ENOENT || errno == ENOTDIR ? ExecutablePermission::notAFile
+                                               : ExecutablePermission::failed;
+  }
   struct stat status {};
-  const bool changed = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-                       ::fchmod(fd, (status.st_mode & 07777) | S_IXUSR) == 0;
+  ExecutablePermission result = ExecutablePermission::granted;
+  if (::fstat(fd, &status) != 0) {
+    result = ExecutablePermission::failed;
+  } else if (!S_ISREG(status.st_mode)) {
+    result = ExecutablePermission::notAFile;
+  } else if (::fchmod(fd, (status.st_mode & 07777) | S_IXUSR) != 0) {
+    result = errno == EPERM   ? ExecutablePermission::notPermitted
+             : errno == EROFS ? ExecutablePermission::readOnly
+                              : ExecutablePermission::failed;
+  }
   (void)::close(fd);
-  return changed;
+  return result;
 }
 
 }  // namespace velquarin::posix

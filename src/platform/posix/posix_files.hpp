@@ -19,6 +19,6 @@ std::optional<std::string> readFileStart(const std::string& path, std::size_t mo
 std::string readAt(int fd, std::size_t offset, std::size_t size);
 
 // Adds the owner's execute bit to a regular file, symbolic links followed; nothing else changes.
-bool makeExecutableForOwner(const std::string& path);
+ExecutablePermission makeExecutableForOwner(const std::string& path);
 
 }  // namespace velquarin::posix

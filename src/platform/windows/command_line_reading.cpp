@@ -7,11 +7,12 @@ namespace velquarin::windows {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+// Only spaces and tabs part a command line's words: a CR or a form feed belongs to one.
+bool isSeparator(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view withoutBlanks(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+std::string_view withoutSeparators(std::string_view text) {
+  while (!text.empty() && isSeparator(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSeparator(text.back())) text.remove_suffix(1);
   return text;
 }
 
@@ -20,7 +21,7 @@ std::optional<std::vector<std::string>> plainArguments(std::string_view rest) {
   std::vector<std::string> arguments;
   std::size_t at = 0;
   for (;;) {
-    while (at < rest.size() && isBlank(rest[at])) ++at;
+    while (at < rest.size() && isSeparator(rest[at])) ++at;
     if (at == rest.size()) return arguments;
     if (rest[at] == '"') {
       const std::size_t close = rest.find('"', at + 1);
@@ -29,11 +30,11 @@ std::optional<std::vector<std::string>> plainArguments(std::string_view rest) {
       // Backslashes before a quote escape it, or are halved: the text would not be read as written.
       if (!inside.empty() && inside.back() == '\\') return std::nullopt;
       at = close + 1;
-      if (at < rest.size() && !isBlank(rest[at])) return std::nullopt;
+      if (at < rest.size() && !isSeparator(rest[at])) return std::nullopt;
       arguments.emplace_back(inside);
     } else {
       std::size_t end = at;
-      while (end < rest.size() && !isBlank(rest[end])) ++end;
+      while (end < rest.size() && !isSeparator(rest[end])) ++end;
       const std::string_view bare = rest.substr(at, end - at);
       if (bare.find('"') != std::string_view::npos) return std::nullopt;
       at = end;
@@ -54,7 +55,7 @@ std::vector<std::string> readLauncherCommandLine(std::string_view line) {
     program = line.substr(1, programEnd - 1);
     rest = programEnd < line.size() ? line.substr(programEnd + 1) : std::string_view();
   } else {
-    while (programEnd < line.size() && !isBlank(line[programEnd])) ++programEnd;
+    while (programEnd < line.size() && !isSeparator(line[programEnd])) ++programEnd;
     program = line.substr(0, programEnd);
     rest = line.substr(programEnd);
   }
@@ -63,7 +64,7 @@ std::vector<std::string> readLauncherCommandLine(std::string_view line) {
   if (std::optional<std::vector<std::string>> plain = plainArguments(rest)) {
     for (std::string& argument : *plain) arguments.push_back(std::move(argument));
   } else {
-    arguments.emplace_back(withoutBlanks(rest));
+    arguments.emplace_back(withoutSeparators(rest));
   }
   return arguments;
 }

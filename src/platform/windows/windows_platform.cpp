@@ -57,7 +57,7 @@ SettingsWrite settingsResult(bool done) {
   return {.result = SettingsWrite::Result::failed, .place = settingsPlace()};
 }
 
-class WindowsPlatform final : public PlatformServices {
+class WindowsPlatform final : public PlatformServices, public WindowsMachineList {
  public:
   void sharedApplication() override {}
   // Without windows of its own the launcher shows nowhere but in its boxes.
@@ -94,25 +94,15 @@ class WindowsPlatform final : public PlatformServices {
     return windows::fileKindAtPath(path);
   }
   // No execute bit to set on Windows; the Windows profile never asks.
-  bool makeExecutableForOwner(const std::string&) override { return false; }
+  ExecutablePermission makeExecutableForOwner(const std::string&) override {
+    return ExecutablePermission::unsupported;
+  }
   std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override {
     return windows::readFileStart(path, most);
   }
-  // The Windows profile looks in no per-user folder and extracts no archive, and Windows users
-  // read their paths whole: there is no "~" for the home folder to become.
+  // The Windows profile looks in no per-user folder, and Windows users read their paths whole:
+  // there is no "~" for the home folder to become.
   std::string userFolderPath(UserFolder) override { return {}; }
-  std::vector<std::uint16_t> windowsProgramMachines() override {
-    if (!machines_) machines_ = windows::runnableMachines();
-    return *machines_;
-  }
-  // Every archive is to be extracted by the user on Windows.
-  ArchiveListing listArchive(const std::string&) override {
-    return {.status = ArchiveListing::Status::readerMissing, .entries = {}};
-  }
-  bool extractArchiveEntry(const std::string&, std::size_t, const std::string&, const std::string&,
-                           std::uint64_t) override {
-    return false;
-  }
 
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override {
     if (!mayShow()) return {};
@@ -215,6 +205,13 @@ class WindowsPlatform final : public PlatformServices {
   bool removeFile(const std::string& path) override {
     const std::optional<std::wstring> wide = windows::toWide(path);
     return wide && (DeleteFileW(wide->c_str()) != FALSE || GetLastError() == ERROR_FILE_NOT_FOUND);
+  }
+
+  // Every archive is to be extracted by the user on Windows: it offers no ArchiveAccess.
+  WindowsMachineList* windowsMachineList() override { return this; }
+  std::vector<std::uint16_t> windowsProgramMachines() override {
+    if (!machines_) machines_ = windows::runnableMachines();
+    return *machines_;
   }
 
  private:

@@ -178,7 +178,7 @@ void expectTheDownloadsEntries(const std::vector<ArchiveEntry>& entries, std::si
 TEST_F(Download, ListsItsEntries) {
   for (const fs::path& archive : archives) {
     SCOPED_TRACE(archive);
-    const ArchiveListing listing = reader.list(archive.string());
+    const ArchiveListing listing = reader.listArchive(archive.string());
     ASSERT_EQ(listing.status, ArchiveListing::Status::listed);
     expectTheDownloadsEntries(listing.entries, program.size());
   }
@@ -188,7 +188,9 @@ TEST_F(Download, ExtractsItsProjectorAsAProgram) {
   for (const fs::path& archive : archives) {
     SCOPED_TRACE(archive);
     const fs::path destination = scratch / "data/velquarin/player/flashplayer";
-    ASSERT_TRUE(reader.extract(archive.string(), 2, "flashplayer", destination.string(), 1 << 20));
+    ASSERT_EQ(reader.extractArchiveEntry(archive.string(), 2, "flashplayer", destination.string(),
+                                         1 << 20),
+              ArchiveExtraction::extracted);
     EXPECT_EQ(readFile(destination), program);
     EXPECT_EQ(fs::status(destination).permissions(),
               fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -207,11 +209,17 @@ TEST_F(Tarballs, ExtractsOnlyTheEntryListedAndWithinItsBound) {
       {{.name = "a/flashplayer", .type = '0', .contents = std::string(5000, 'x'), .linkTarget = {}},
        {.name = "flashplayer", .type = '2', .contents = {}, .linkTarget = "/etc/passwd"}});
   const fs::path destination = scratch / "out/flashplayer";
-  EXPECT_FALSE(reader.extract(tar.string(), 0, "b/flashplayer", destination.string(), 1 << 20))
+  EXPECT_EQ(
+      reader.extractArchiveEntry(tar.string(), 0, "b/flashplayer", destination.string(), 1 << 20),
+      ArchiveExtraction::entryChanged)
       << "the archive changed since it was listed";
-  EXPECT_FALSE(reader.extract(tar.string(), 1, "flashplayer", destination.string(), 1 << 20))
+  EXPECT_EQ(
+      reader.extractArchiveEntry(tar.string(), 1, "flashplayer", destination.string(), 1 << 20),
+      ArchiveExtraction::entryChanged)
       << "a link is no file";
-  EXPECT_FALSE(reader.extract(tar.string(), 0, "a/flashplayer", destination.string(), 4096))
+  EXPECT_EQ(
+      reader.extractArchiveEntry(tar.string(), 0, "a/flashplayer", destination.string(), 4096),
+      ArchiveExtraction::tooLarge)
       << "past the bound";
   EXPECT_FALSE(fs::exists(destination));
   EXPECT_TRUE(!fs::exists(destination.parent_path()) || fs::is_empty(destination.parent_path()));
@@ -220,12 +228,13 @@ TEST_F(Tarballs, ExtractsOnlyTheEntryListedAndWithinItsBound) {
 TEST_F(Tarballs, WhatIsNoTarOrHasNoReaderIsSaidSo) {
   const fs::path text = scratch.file("notes.txt", "just text");
   const fs::path gz = gzipped(text);
-  EXPECT_EQ(reader.list(gz.string()).status, ArchiveListing::Status::unreadable);
-  EXPECT_EQ(reader.list((scratch / "gone.tar").string()).status,
+  EXPECT_EQ(reader.listArchive(gz.string()).status, ArchiveListing::Status::unreadable);
+  EXPECT_EQ(reader.listArchive((scratch / "gone.tar").string()).status,
             ArchiveListing::Status::unreadable);
   ArchiveReader missing("libarchive-that-is-not-there.so.99");
-  EXPECT_EQ(missing.list(gz.string()).status, ArchiveListing::Status::readerMissing);
-  EXPECT_FALSE(missing.extract(gz.string(), 0, "x", (scratch / "x").string(), 10));
+  EXPECT_EQ(missing.listArchive(gz.string()).status, ArchiveListing::Status::readerMissing);
+  EXPECT_EQ(missing.extractArchiveEntry(gz.string(), 0, "x", (scratch / "x").string(), 10),
+            ArchiveExtraction::readerMissing);
 }
 
 TEST(LinkHandler, ReadsTheProgramAnEntrysExecLineRuns) {

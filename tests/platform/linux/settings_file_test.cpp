@@ -49,7 +49,7 @@ TEST_F(Settings, ValuesComeBackAsTheyWereWrittenWithDesktopEntryEscapes) {
   };
   for (const auto& [value, written] : cases) {
     SCOPED_TRACE(written);
-    ASSERT_TRUE(settings().setStringForKey(kKey, value).saved());
+    ASSERT_TRUE(settings().setStringForKey(value, kKey).saved());
     EXPECT_EQ(readFile(path()), std::string(kKey) + "=" + written + "\n");
     EXPECT_EQ(settings().stringForKey(kKey), value);
   }
@@ -70,18 +70,18 @@ TEST_F(Settings, WritingReplacesTheKeysLinesInPlaceAndKeepsEveryOtherLine) {
   write(
       "# comentário\nOther=1\nFlashProjectorPath=/old\n\nnot a setting\n"
       "FlashProjectorPath=/older\nLast=\\x");
-  ASSERT_TRUE(settings().setStringForKey(kKey, "/new").saved());
+  ASSERT_TRUE(settings().setStringForKey("/new", kKey).saved());
   EXPECT_EQ(readFile(path()),
             "# comentário\nOther=1\nFlashProjectorPath=/new\n\nnot a setting\nLast=\\x\n");
 
   write("Other=1\n");
-  ASSERT_TRUE(settings().setStringForKey(kKey, "/new").saved());
+  ASSERT_TRUE(settings().setStringForKey("/new", kKey).saved());
   EXPECT_EQ(readFile(path()), "Other=1\nFlashProjectorPath=/new\n");
 }
 
 TEST_F(Settings, MissingFileGivesNothingAndIsMadeForTheUserAlone) {
   EXPECT_EQ(settings().stringForKey(kKey), std::nullopt);
-  ASSERT_TRUE(settings().setStringForKey(kKey, "/p").saved());
+  ASSERT_TRUE(settings().setStringForKey("/p", kKey).saved());
   EXPECT_EQ(fs::status(path()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(fs::status(path().parent_path()).permissions(), fs::perms::owner_all);
   EXPECT_EQ(fs::status(path().parent_path().parent_path()).permissions(), fs::perms::owner_all);
@@ -110,17 +110,17 @@ TEST_F(Settings, WhatIsNoRegularFileGivesNothingAndIsKept) {
   fs::remove(path());
   ASSERT_EQ(mkfifo(path().c_str(), 0600), 0);
   EXPECT_EQ(settings().stringForKey(kKey), std::nullopt) << "a FIFO, which must not block";
-  EXPECT_EQ(settings().setStringForKey(kKey, "/p").result, SettingsWrite::Result::notAFile)
+  EXPECT_EQ(settings().setStringForKey("/p", kKey).result, SettingsWrite::Result::notAFile)
       << "a FIFO is not replaced";
   EXPECT_TRUE(fs::is_fifo(path()));
   fs::remove(path());
   fs::create_directories(path());
-  const SettingsWrite folder = settings().setStringForKey(kKey, "/p");
+  const SettingsWrite folder = settings().setStringForKey("/p", kKey);
   EXPECT_EQ(folder.result, SettingsWrite::Result::notAFile);
   EXPECT_EQ(folder.place, path().string());
 
   EXPECT_EQ(SettingsFile("").stringForKey(kKey), std::nullopt) << "no home folder";
-  EXPECT_EQ(SettingsFile("").setStringForKey(kKey, "/p").result, SettingsWrite::Result::noPlace);
+  EXPECT_EQ(SettingsFile("").setStringForKey("/p", kKey).result, SettingsWrite::Result::noPlace);
 }
 
 // Runs the check as a user who is not the file's owner: root reads any file, so a test run as root
@@ -152,7 +152,7 @@ TEST_F(Settings, UnreadableFileGivesNothingAndIsNotOverwritten) {
       [](const SettingsFile& unreadable) {
         if (SettingsFile(unreadable.path() + "-readable").stringForKey(kKey) != "/r") return 5;
         if (unreadable.stringForKey(kKey)) return 1;
-        return unreadable.setStringForKey(kKey, "/new").result == SettingsWrite::Result::unreadable
+        return unreadable.setStringForKey("/new", kKey).result == SettingsWrite::Result::unreadable
                    ? 0
                    : 2;
       },
@@ -169,7 +169,7 @@ TEST_F(Settings, ReplacementIsARename) {
   write("FlashProjectorPath=/old\nOther=1\n");
   struct stat before {};
   ASSERT_EQ(stat(path().c_str(), &before), 0);
-  ASSERT_TRUE(settings().setStringForKey(kKey, "/new").saved());
+  ASSERT_TRUE(settings().setStringForKey("/new", kKey).saved());
   struct stat after {};
   ASSERT_EQ(stat(path().c_str(), &after), 0);
   EXPECT_NE(before.st_ino, after.st_ino) << "written in place, not renamed over";
@@ -186,7 +186,7 @@ TEST_F(Settings, FailedWriteLeavesTheOldFileWhole) {
   rlimit small = saved;
   small.rlim_cur = 64;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = settings().setStringForKey(kKey, "/" + std::string(200, 'x')).saved();
+  const bool written = settings().setStringForKey("/" + std::string(200, 'x'), kKey).saved();
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
   (void)std::signal(SIGXFSZ, previousHandler);
 
@@ -209,7 +209,7 @@ TEST_F(Settings, AFileLargerThanARewriteHoldsIsReadAndKept) {
   EXPECT_EQ(settings().stringForKey(kKey), "/x/flashplayer");
   EXPECT_EQ(settings().stringForKey("Last"), "1");
 
-  const SettingsWrite rewrite = settings().setStringForKey(kKey, "/new");
+  const SettingsWrite rewrite = settings().setStringForKey("/new", kKey);
   EXPECT_EQ(rewrite.result, SettingsWrite::Result::tooLargeToRewrite);
   EXPECT_EQ(rewrite.place, path().string());
   EXPECT_EQ(settings().removeKey(kKey).result, SettingsWrite::Result::tooLargeToRewrite);
@@ -238,7 +238,7 @@ TEST_F(Settings, ALinkIsWrittenThrough) {
   fs::create_directories(path().parent_path());
   fs::create_symlink("../../dotfiles/velquarin.conf", path());
 
-  ASSERT_TRUE(settings().setStringForKey(kKey, "/x/fp").saved());
+  ASSERT_TRUE(settings().setStringForKey("/x/fp", kKey).saved());
   EXPECT_TRUE(fs::is_symlink(path()));
   EXPECT_EQ(readFile(target), "# managed\nOther=1\nFlashProjectorPath=/x/fp\n");
   EXPECT_EQ(settings().stringForKey(kKey), "/x/fp");
@@ -250,7 +250,7 @@ TEST_F(Settings, ALinkIsWrittenThrough) {
 TEST_F(Settings, ADanglingLinkOrOneIntoAFolderThatCannotBeWrittenKeepsNothing) {
   fs::create_directories(path().parent_path());
   fs::create_symlink(scratch / "gone/velquarin.conf", path());
-  const SettingsWrite dangling = settings().setStringForKey(kKey, "/x/fp");
+  const SettingsWrite dangling = settings().setStringForKey("/x/fp", kKey);
   EXPECT_EQ(dangling.result, SettingsWrite::Result::danglingLink);
   EXPECT_EQ(dangling.place, path().string());
   EXPECT_FALSE(fs::exists(scratch / "gone"));
@@ -266,7 +266,7 @@ TEST_F(Settings, ADanglingLinkOrOneIntoAFolderThatCannotBeWrittenKeepsNothing) {
   const int result = asAnotherUser(
       scratch.path(),
       [](const SettingsFile& linked) {
-        return linked.setStringForKey(kKey, "/x/fp").result ==
+        return linked.setStringForKey("/x/fp", kKey).result ==
                        SettingsWrite::Result::folderNotWritable
                    ? 0
                    : 1;
