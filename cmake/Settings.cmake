@@ -38,3 +38,9 @@ set(VELQUARIN_HELP_URL "" CACHE STRING
 include("${CMAKE_CURRENT_LIST_DIR}/ProjectorDownload.cmake")
 velquarin_check_projector_download("${VELQUARIN_PROJECTOR_URL}" "${VELQUARIN_PROJECTOR_SHA256}"
                                    "${VELQUARIN_HELP_URL}")
+# The macOS launcher has no download of its own yet: a build must not look as if it offered one.
+if(APPLE AND NOT VELQUARIN_PROJECTOR_URL STREQUAL "")
+  message(FATAL_ERROR
+    "VELQUARIN_PROJECTOR_URL is not offered on macOS yet (docs/projector-download.md); "
+    "VELQUARIN_HELP_URL is.")
+endif()

@@ -12,8 +12,7 @@ namespace {
 
 constexpr const char* kNotFound = "Flash Player não encontrado";
 constexpr const char* kNotFoundOffer =
-    "O Flash Player pode ser baixado agora e ficará guardado para os próximos jogos, ou você pode "
-    "escolher um que já tenha.";
+    "O Flash Player pode ser baixado agora, ou você pode escolher um que já tenha.";
 constexpr const char* kWindowTitle = "Baixando o Flash Player";
 constexpr const char* kTryAgain = "Tentar de novo";
 constexpr const char* kChoose = "Escolher…";

@@ -919,7 +919,7 @@ case_gui_download() {
   local box progress
   box="$(wait_box "not found")"
   expect_box "not found" "$box" "$NOT_FOUND" \
-    "O Flash Player pode ser baixado agora e ficará guardado para os próximos jogos, ou você pode escolher um que já tenha." \
+    "O Flash Player pode ser baixado agora, ou você pode escolher um que já tenha." \
     "Baixar o Flash Player" "Escolher…" "Cancelar"
   press "$box" Return
   progress="$(wait_for_window "Baixando o Flash Player" 15)" ||
