@@ -13,7 +13,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/linux/glib_sha256.hpp"
+#include "platform/linux/system_sha256.hpp"
 #include "platform/linux/private_folders.hpp"
 #include "platform/posix/file_writes.hpp"
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/linux/executable_path.hpp"
-#include "platform/linux/glib_sha256.hpp"
+#include "platform/linux/system_sha256.hpp"
 #include "platform/linux/link_handler.hpp"
 #include "platform/linux/private_folders.hpp"
 #include "platform/linux/process_start.hpp"

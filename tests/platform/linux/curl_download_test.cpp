@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/glib_sha256.hpp"
 #include "platform/linux/linux_platform.hpp"
+#include "platform/linux/system_sha256.hpp"
 #include "scratch_folder.hpp"
 
 extern char** environ;
@@ -47,18 +47,19 @@ TEST(Sha256, MatchesThePublishedTestVectors) {
       {std::string(1000000, 'a'),
        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const Vector& vector : vectors) {
-    Sha256 hash;
-    ASSERT_TRUE(hash.valid());
-    // In uneven pieces, as a download brings them.
-    std::string_view rest = vector.message;
-    for (std::size_t piece = 1; !rest.empty(); piece = piece * 3 + 1) {
-      const std::size_t take = std::min(piece, rest.size());
-      hash.update(rest.substr(0, take));
-      rest.remove_prefix(take);
+  for (const auto library : {Sha256::Library::fastest, Sha256::Library::glib})
+    for (const Vector& vector : vectors) {
+      Sha256 hash(library);
+      ASSERT_TRUE(hash.valid());
+      // In uneven pieces, as a download brings them.
+      std::string_view rest = vector.message;
+      for (std::size_t piece = 1; !rest.empty(); piece = piece * 3 + 1) {
+        const std::size_t take = std::min(piece, rest.size());
+        hash.update(rest.substr(0, take));
+        rest.remove_prefix(take);
+      }
+      EXPECT_EQ(hash.hexDigest(), vector.digest) << vector.message.size() << " bytes";
     }
-    EXPECT_EQ(hash.hexDigest(), vector.digest) << vector.message.size() << " bytes";
-  }
   ScratchFolder scratch;
   const fs::path file = scratch.file("abc", "abc");
   EXPECT_EQ(fileSha256(file.string()),
@@ -71,8 +72,8 @@ class DownloadServer {
  public:
   DownloadServer(const fs::path& file, const fs::path& ready,
                  const std::vector<std::string>& tls = {}) {
-    std::vector<std::string> arguments = {"python3", VELQUARIN_DOWNLOAD_SERVER, "--file",
-                                          file.string(), "--ready", ready.string()};
+    std::vector<std::string> arguments = {
+        "python3", VELQUARIN_DOWNLOAD_SERVER, "--file", file.string(), "--ready", ready.string()};
     if (!tls.empty()) {
       arguments.emplace_back("--tls");
       arguments.insert(arguments.end(), tls.begin(), tls.end());
@@ -233,9 +234,8 @@ TEST_F(CurlDownload, MoreThanTheLimitStopsTheDownloadWithOrWithoutALength) {
 
 TEST_F(CurlDownload, AServerThatStallsIsTooSlow) {
   ASSERT_TRUE(server.ready());
-  const DownloadLimits shortLimits{.connect = std::chrono::seconds(15),
-                                   .stall = std::chrono::seconds(2),
-                                   .lowSpeedBytes = 1024};
+  const DownloadLimits shortLimits{
+      .connect = std::chrono::seconds(15), .stall = std::chrono::seconds(2), .lowSpeedBytes = 1024};
   const DownloadResult result =
       downloader.download(request(server.url("http", "/stall/flashplayer")), shortLimits);
   EXPECT_EQ(result.outcome, DownloadOutcome::tooSlow);
@@ -278,9 +278,10 @@ TEST_F(CurlDownload, WithoutLibcurlTheBoxCanNameThePackage) {
 TEST_F(CurlDownload, AnUntrustedCertificateIsNotSecureAndNothingIsKept) {
   const fs::path cert = scratch / "cert.pem";
   const fs::path key = scratch / "key.pem";
-  const std::string make = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-                           "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
-                           key.string() + "' -out '" + cert.string() + "' >/dev/null 2>&1";
+  const std::string make =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
+      key.string() + "' -out '" + cert.string() + "' >/dev/null 2>&1";
   if (std::system(make.c_str()) != 0) GTEST_SKIP() << "openssl could not make a certificate";
   const DownloadServer secure(scratch / "served", scratch / "ready-tls",
                               {cert.string(), key.string()});
@@ -296,11 +297,13 @@ TEST_F(CurlDownload, AFullDiskIsSaidSoAndLeavesNothing) {
   // A small tmpfs of this test's own, in a mount namespace of its own (each test is a process).
   const fs::path folder = destination.parent_path();
   fs::create_directories(folder);
-  if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+  if (::unshare(CLONE_NEWNS) != 0 ||
+      ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
       ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
     GTEST_SKIP() << "no tmpfs could be mounted here";
   }
-  const DownloadResult result = downloader.download(request(server.url("http", "/file/flashplayer")));
+  const DownloadResult result =
+      downloader.download(request(server.url("http", "/file/flashplayer")));
   EXPECT_EQ(result.outcome, DownloadOutcome::diskFull);
   EXPECT_TRUE(leftInFolder().empty());
   (void)::umount(folder.c_str());
