@@ -17,12 +17,12 @@ int main(int argc, char** argv) {
   constexpr std::uint64_t kMostBytes = std::uint64_t{256} << 20;  // the launcher's limit
   velquarin::CurlDownloader downloader;
   const velquarin::DownloadResult result = downloader.download({.url = argv[1],
-                                                                 .sha256 = argv[2],
-                                                                 .destination = argv[3],
-                                                                 .mostBytes = kMostBytes,
-                                                                 .windowTitle = {},
-                                                                 .cancelButton = {},
-                                                                 .progressText = {}});
+                                                                .sha256 = argv[2],
+                                                                .destination = argv[3],
+                                                                .mostBytes = kMostBytes,
+                                                                .windowTitle = {},
+                                                                .cancelButton = {},
+                                                                .progressText = {}});
   if (result.outcome == velquarin::DownloadOutcome::downloaded) return 0;
   (void)std::fprintf(stderr, "download-file: outcome %d %s\n", static_cast<int>(result.outcome),
                      result.detail.c_str());

@@ -153,7 +153,8 @@ struct PlatformStatus {
   bool linkHandlerIsThisLauncher = false;
 };
 
-// --- The projector fetched from the address the build names ---------------------------------------
+// --- The projector fetched from the address the build names
+// ---------------------------------------
 
 // What to fetch, where to put it, and the texts of the progress window shown meanwhile.
 struct DownloadRequest {
@@ -183,11 +184,11 @@ enum class DownloadOutcome {
   tooSlow,             // nearly nothing arrived for too long
   interrupted,         // the connection ended before the whole file had come
   diskFull,
-  notExpected,         // its hash differs from the one asked for
-  tooLarge,            // more than mostBytes
-  folderNotWritable,   // the destination's folder could not be made or written
-  downloaderMissing,   // the system lacks the library that downloads
-  failed,              // any other failure
+  notExpected,        // its hash differs from the one asked for
+  tooLarge,           // more than mostBytes
+  folderNotWritable,  // the destination's folder could not be made or written
+  downloaderMissing,  // the system lacks the library that downloads
+  failed,             // any other failure
 };
 
 struct DownloadResult {

@@ -258,7 +258,8 @@ PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& 
 
 // The site may host the projector as it is published, in a tar, or the bare program.
 bool isTarName(std::string_view name) {
-  return name.ends_with(".tgz") || name.ends_with(".tar") || name.find(".tar.") != std::string_view::npos;
+  return name.ends_with(".tgz") || name.ends_with(".tar") ||
+         name.find(".tar.") != std::string_view::npos;
 }
 
 // Where a picked archive's projector goes; an archive lands beside it first.

@@ -191,8 +191,7 @@ void showProjectorMessage(PlatformServices& platform, const ProjectorProfile& pr
                          .cancelButton = 0});
 }
 
-ProjectorSource askForProjectorSource(PlatformServices& platform,
-                                      const ProjectorProfile& profile) {
+ProjectorSource askForProjectorSource(PlatformServices& platform, const ProjectorProfile& profile) {
   constexpr std::size_t kDownloadIndex = 0;
   constexpr std::size_t kChooseIndex = 1;
   constexpr std::size_t kCancelIndex = 2;
@@ -213,14 +212,13 @@ ProjectorSource askForProjectorSource(PlatformServices& platform,
   }
 }
 
-DownloadedProjector downloadProjector(PlatformServices& platform,
-                                      const ProjectorProfile& profile) {
+DownloadedProjector downloadProjector(PlatformServices& platform, const ProjectorProfile& profile) {
   const std::string destination =
       profile.downloadDestination(platform, downloadFileName(profile.download.url));
   const std::string folderForUser =
-      destination.empty() ? std::string("sua pasta pessoal")
-                          : pathForUser(platform, deleteLastPathComponent(destination,
-                                                                          profile.pathStyle));
+      destination.empty()
+          ? std::string("sua pasta pessoal")
+          : pathForUser(platform, deleteLastPathComponent(destination, profile.pathStyle));
   const DownloadRequest request{
       .url = std::string(profile.download.url),
       .sha256 = std::string(profile.download.sha256),
@@ -247,9 +245,9 @@ DownloadedProjector downloadProjector(PlatformServices& platform,
                    placed.whatItIs.empty() ? std::string(kLaterAdvice)
                                            : placed.whatItIs + " " + placed.whatToDo};
       } else {
-        platform.appendLauncherLog("download do Flash Player falhou: " +
-                                   std::string(outcomeName(result.outcome)) +
-                                   (result.detail.empty() ? "" : " " + result.detail));
+        platform.appendLauncherLog(
+            "download do Flash Player falhou: " + std::string(outcomeName(result.outcome)) +
+            (result.detail.empty() ? "" : " " + result.detail));
         failure = describeFailure(result, folderForUser);
       }
     }

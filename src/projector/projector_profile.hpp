@@ -94,12 +94,12 @@ struct ProjectorProfile {
   ProjectorDownloadSource download;
   // Where the downloaded file of this name goes, in a folder of the user's own; empty when there
   // is no such folder.
-  std::string (*downloadDestination)(PlatformServices& platform, std::string_view fileName) =
-      nullptr;
+  std::string (*downloadDestination)(PlatformServices& platform,
+                                     std::string_view fileName) = nullptr;
   // Puts the downloaded file in place without a question and judges what it gave with the same
   // checks as a pick.
-  PickExamination (*placeDownload)(PlatformServices& platform, const std::string& downloaded) =
-      nullptr;
+  PickExamination (*placeDownload)(PlatformServices& platform,
+                                   const std::string& downloaded) = nullptr;
 };
 
 // Application bundles started through the system's open tool.

@@ -34,7 +34,7 @@ ProjectorSource askAfterNotFound(PlatformServices& platform, const ProjectorProf
       .cancelButton = kOk,
   };
   return runProjectorBox(platform, profile, box) == kChoose ? ProjectorSource::pick
-                                                             : ProjectorSource::cancel;
+                                                            : ProjectorSource::cancel;
 }
 
 // Whether the user, told why the projector did not start, asks for another one.

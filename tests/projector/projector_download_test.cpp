@@ -119,8 +119,7 @@ TEST_F(Download, DownloadedProgramIsMadeRunnableStartedOnTheTargetThenRemembered
     return std::find(platform.calls.begin(), platform.calls.end(), call) - platform.calls.begin();
   };
   EXPECT_LT(at("makeExecutableForOwner " + kProjector), at("runProcess " + kProjector));
-  EXPECT_LT(at("runProcess " + kProjector),
-            at("setStringForKey FlashProjectorPath " + kProjector));
+  EXPECT_LT(at("runProcess " + kProjector), at("setStringForKey FlashProjectorPath " + kProjector));
 }
 
 TEST_F(Download, DownloadedArchiveIsExtractedBesideItAndRemoved) {
@@ -390,8 +389,7 @@ TEST(DownloadProgressText, WritesMegabytesWithADecimalComma) {
 }
 
 TEST(DownloadFileName, IsTheLastPartOfThePath) {
-  EXPECT_EQ(downloadFileName("https://a.example/x/flashplayer_32_sa.exe"),
-            "flashplayer_32_sa.exe");
+  EXPECT_EQ(downloadFileName("https://a.example/x/flashplayer_32_sa.exe"), "flashplayer_32_sa.exe");
   EXPECT_EQ(downloadFileName("http://127.0.0.1:8000/f.tar.gz"), "f.tar.gz");
 }
 

@@ -110,8 +110,8 @@ class LoopbackServer {
       const std::string path = request.substr(start, request.find(' ', start) - start);
       const std::string response = answer_(path);
       for (std::size_t sent = 0; sent < response.size();) {
-        const int put = send(client, response.data() + sent,
-                             static_cast<int>(response.size() - sent), 0);
+        const int put =
+            send(client, response.data() + sent, static_cast<int>(response.size() - sent), 0);
         if (put <= 0) break;
         sent += static_cast<std::size_t>(put);
       }
@@ -155,7 +155,8 @@ class WinHttpDownloadTest : public ::testing::Test {
     if (path == "/500") return response("500 Internal Server Error", "");
     if (path == "/407") return response("407 Proxy Authentication Required", "");
     if (path == "/to-http") {
-      return response("302 Found", "", "Location: " + server.url("/flashplayer_32_sa.exe") + "\r\n");
+      return response("302 Found", "",
+                      "Location: " + server.url("/flashplayer_32_sa.exe") + "\r\n");
     }
     if (path == "/halfway") {
       return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
@@ -211,18 +212,15 @@ TEST_F(WinHttpDownloadTest, EachFailureIsToldApartAndLeavesNothing) {
     DownloadOutcome outcome;
   };
   const std::vector<Case> cases = {
-      {"/404", DownloadOutcome::notOnServer},
-      {"/500", DownloadOutcome::serverFailed},
-      {"/407", DownloadOutcome::proxyNeedsPassword},
-      {"/to-http", DownloadOutcome::notSecure},
+      {"/404", DownloadOutcome::notOnServer},        {"/500", DownloadOutcome::serverFailed},
+      {"/407", DownloadOutcome::proxyNeedsPassword}, {"/to-http", DownloadOutcome::notSecure},
       {"/halfway", DownloadOutcome::interrupted},
   };
   for (const Case& failure : cases) {
     EXPECT_EQ(download(failure.path).outcome, failure.outcome) << failure.path;
     EXPECT_TRUE(leftInPlayerFolder().empty()) << failure.path;
   }
-  EXPECT_EQ(download("/flashplayer_32_sa.exe", body.size() - 1).outcome,
-            DownloadOutcome::tooLarge);
+  EXPECT_EQ(download("/flashplayer_32_sa.exe", body.size() - 1).outcome, DownloadOutcome::tooLarge);
   EXPECT_EQ(download("/flashplayer_32_sa.exe", 1 << 20, std::string(64, '0')).outcome,
             DownloadOutcome::notExpected);
   EXPECT_TRUE(leftInPlayerFolder().empty());

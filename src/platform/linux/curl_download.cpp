@@ -13,8 +13,8 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/linux/system_sha256.hpp"
 #include "platform/linux/private_folders.hpp"
+#include "platform/linux/system_sha256.hpp"
 #include "platform/posix/file_writes.hpp"
 
 namespace velquarin {
@@ -56,7 +56,8 @@ bool lookUp(void* library, const char* name, Function& function) {
 
 // The test builds' loopback servers speak plain http; the configure step allows nothing else.
 bool isLoopbackHttp(std::string_view url) {
-  for (const std::string_view prefix : {"http://127.0.0.1:", "http://[::1]:", "http://localhost:"}) {
+  for (const std::string_view prefix :
+       {"http://127.0.0.1:", "http://[::1]:", "http://localhost:"}) {
     if (url.starts_with(prefix)) return true;
   }
   return false;

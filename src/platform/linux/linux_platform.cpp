@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "platform/linux/executable_path.hpp"
-#include "platform/linux/system_sha256.hpp"
 #include "platform/linux/link_handler.hpp"
 #include "platform/linux/private_folders.hpp"
 #include "platform/linux/process_start.hpp"
 #include "platform/linux/startup_token.hpp"
+#include "platform/linux/system_sha256.hpp"
 #include "platform/linux/user_scope.hpp"
 #include "platform/linux/web_page.hpp"
 #include "platform/linux/xdg_directories.hpp"
@@ -244,8 +244,8 @@ DownloadResult LinuxPlatform::downloadFile(const DownloadRequest& request) {
         const DownloadProgress progress = downloader.progress();
         const std::optional<std::uint64_t> total =
             progress.total > 0 ? std::optional<std::uint64_t>(progress.total) : std::nullopt;
-        *fraction = total ? static_cast<double>(progress.received) / static_cast<double>(*total)
-                          : -1.0;
+        *fraction =
+            total ? static_cast<double>(progress.received) / static_cast<double>(*total) : -1.0;
         const std::string line =
             asked.progressText ? asked.progressText(progress.received, total) : std::string();
         (void)std::snprintf(text, textSize, "%s", line.c_str());

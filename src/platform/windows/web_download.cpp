@@ -94,8 +94,8 @@ class Sha256 {
  public:
   Sha256() : f_(bcrypt()) {
     if (f_ == nullptr) return;
-    if (!BCRYPT_SUCCESS(f_->BCryptOpenAlgorithmProvider(&algorithm_, BCRYPT_SHA256_ALGORITHM,
-                                                        nullptr, 0))) {
+    if (!BCRYPT_SUCCESS(
+            f_->BCryptOpenAlgorithmProvider(&algorithm_, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
       algorithm_ = nullptr;
       return;
     }
@@ -223,17 +223,15 @@ constexpr const wchar_t* kUserAgent = L"VelquarinLauncher";
 // The user's proxy settings: Windows's own automatic choice (8.1 on), else what the user set for
 // the browser, else none.
 HINTERNET openSession(const WinHttpFunctions& f) {
-  HINTERNET session =
-      f.WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                    WINHTTP_NO_PROXY_BYPASS, 0);
+  HINTERNET session = f.WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
   if (session == nullptr) {
     WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
     const bool read = f.WinHttpGetIEProxyConfigForCurrentUser(&config) != FALSE;
     if (read && config.lpszProxy != nullptr) {
-      session = f.WinHttpOpen(kUserAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, config.lpszProxy,
-                              config.lpszProxyBypass != nullptr ? config.lpszProxyBypass
-                                                                : WINHTTP_NO_PROXY_BYPASS,
-                              0);
+      session = f.WinHttpOpen(
+          kUserAgent, WINHTTP_ACCESS_TYPE_NAMED_PROXY, config.lpszProxy,
+          config.lpszProxyBypass != nullptr ? config.lpszProxyBypass : WINHTTP_NO_PROXY_BYPASS, 0);
     }
     for (LPWSTR text : {config.lpszProxy, config.lpszProxyBypass, config.lpszAutoConfigUrl}) {
       if (text != nullptr) GlobalFree(text);
@@ -245,8 +243,8 @@ HINTERNET openSession(const WinHttpFunctions& f) {
   }
   if (session == nullptr) return nullptr;
   DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
-  if (f.WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
-                         sizeof protocols) == FALSE) {
+  if (f.WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols) ==
+      FALSE) {
     // Windows before 11 knows no TLS 1.3 flag.
     protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;
     (void)f.WinHttpSetOption(session, WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
@@ -380,9 +378,8 @@ DownloadResult WinHttpDownload::run(const DownloadRequest& request, DownloadStat
   std::optional<std::wstring> url = toWide(request.url);
   if (!destination || !url) return outcome(DownloadOutcome::failed);
   const std::wstring folder = parentFolder(*destination);
-  if (folder.empty() ||
-      (CreateDirectoryW(folder.c_str(), nullptr) == FALSE &&
-       GetLastError() != ERROR_ALREADY_EXISTS)) {
+  if (folder.empty() || (CreateDirectoryW(folder.c_str(), nullptr) == FALSE &&
+                         GetLastError() != ERROR_ALREADY_EXISTS)) {
     return outcome(DownloadOutcome::folderNotWritable);
   }
   PartialFile file(*destination);
@@ -407,9 +404,9 @@ DownloadResult WinHttpDownload::run(const DownloadRequest& request, DownloadStat
     const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
     const Handle connection(*f, f->WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
     if (connection.get() == nullptr) return outcome(DownloadOutcome::failed);
-    HINTERNET call = f->WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr,
-                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
-                                           secure ? WINHTTP_FLAG_SECURE : 0);
+    HINTERNET call =
+        f->WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
+                              WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0);
     if (call == nullptr) return outcome(DownloadOutcome::failed);
     adopt(call);
     struct Released {
@@ -420,8 +417,8 @@ DownloadResult WinHttpDownload::run(const DownloadRequest& request, DownloadStat
     DWORD noRedirects = WINHTTP_DISABLE_REDIRECTS;
     (void)f->WinHttpSetOption(call, WINHTTP_OPTION_DISABLE_FEATURE, &noRedirects,
                               sizeof noRedirects);
-    if (f->WinHttpSendRequest(call, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
-                              0, 0) == FALSE ||
+    if (f->WinHttpSendRequest(call, WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
+                              0) == FALSE ||
         f->WinHttpReceiveResponse(call, nullptr) == FALSE) {
       const DWORD error = GetLastError();
       if (cancelled()) return outcome(DownloadOutcome::cancelled);
@@ -445,8 +442,7 @@ DownloadResult WinHttpDownload::run(const DownloadRequest& request, DownloadStat
     }
     if (status != kOk) return outcome(DownloadOutcome::serverFailed, std::to_string(status));
     std::uint64_t total = 0;
-    if (const std::optional<std::wstring> length =
-            header(*f, call, WINHTTP_QUERY_CONTENT_LENGTH)) {
+    if (const std::optional<std::wstring> length = header(*f, call, WINHTTP_QUERY_CONTENT_LENGTH)) {
       total = std::wcstoull(length->c_str(), nullptr, 10);
     }
     if (total > request.mostBytes) return outcome(DownloadOutcome::tooLarge);

@@ -17,8 +17,8 @@
 #include "platform/windows/open_dialog.hpp"
 #include "platform/windows/process_arguments.hpp"
 #include "platform/windows/process_watch.hpp"
-#include "platform/windows/progress_dialog.hpp"
 #include "platform/windows/program_machines.hpp"
+#include "platform/windows/progress_dialog.hpp"
 #include "platform/windows/registry_settings.hpp"
 #include "platform/windows/task_dialog.hpp"
 #include "platform/windows/ui_libraries.hpp"
@@ -41,7 +41,8 @@ constexpr DWORD kWaitMs = 100;
 
 // Only a web page is handed to the shell, which would run a program named there.
 bool startsWithWebScheme(std::wstring_view url) {
-  for (const std::wstring_view scheme : {std::wstring_view(L"https://"), std::wstring_view(L"http://")}) {
+  for (const std::wstring_view scheme :
+       {std::wstring_view(L"https://"), std::wstring_view(L"http://")}) {
     if (url.substr(0, scheme.size()) == scheme) return true;
   }
   return false;
@@ -167,16 +168,17 @@ class WindowsPlatform final : public PlatformServices, public WindowsMachineList
       constexpr std::uint64_t kPermille = 1000;
       if (total > 0) reading.permille = static_cast<int>(received * kPermille / total);
       if (request.progressText) {
-        reading.text = windows::toWide(request.progressText(
-                                           received, total > 0 ? std::optional(total) : std::nullopt))
-                           .value_or(std::wstring());
+        reading.text =
+            windows::toWide(
+                request.progressText(received, total > 0 ? std::optional(total) : std::nullopt))
+                .value_or(std::wstring());
       }
       return reading;
     };
     const bool cancelled =
-        mayShow() && windows::runProgressDialog(windows::toWide(request.windowTitle).value_or(L""),
-                                                windows::toWide(request.cancelButton).value_or(L""),
-                                                ui_, poll);
+        mayShow() &&
+        windows::runProgressDialog(windows::toWide(request.windowTitle).value_or(L""),
+                                   windows::toWide(request.cancelButton).value_or(L""), ui_, poll);
     if (!cancelled) {
       while (!state.finished.load()) Sleep(kWaitMs);
     } else {
