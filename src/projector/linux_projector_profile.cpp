@@ -267,7 +267,7 @@ std::string downloadDestination(PlatformServices& platform, std::string_view fil
   const UserPlace& place = kUserPlaces.front();
   const std::string dataFolder = platform.userFolderPath(place.folder);
   if (dataFolder.empty()) return {};
-  const std::string projector = appendPathComponent(dataFolder, place.relative);
+  std::string projector = appendPathComponent(dataFolder, place.relative);
   if (!isTarName(fileName)) return projector;
   return appendPathComponent(deleteLastPathComponent(projector), fileName);
 }

@@ -42,6 +42,12 @@ ProjectorProfile linuxWithDownload(const std::string& url, const std::string& he
   return profile;
 }
 
+struct FailureCase {
+  DownloadOutcome outcome;
+  std::string detail;
+  std::string message;
+};
+
 class Download : public ::testing::Test {
  protected:
   Download() {
@@ -75,6 +81,30 @@ class Download : public ::testing::Test {
     startProjector(platform, profile, locateProjector(platform, profile), kTarget);
   }
 
+  // The download fails so; its box, then Cancelar: nothing started or kept.
+  void expectFailureBox(const FailureCase& failure) {
+    platform = RecordingPlatform();
+    ::velquarin::testing::runAsX86_64(platform);
+    platform.userFolders[UserFolder::home] = "/home/u";
+    platform.userFolders[UserFolder::data] = kData;
+    platform.onDownload = [&failure](const DownloadRequest&) {
+      return DownloadResult{.outcome = failure.outcome, .detail = failure.detail};
+    };
+    answerBoxes({0, 2});
+    run(linuxWithDownload(kElfUrl));
+
+    ASSERT_EQ(platform.alertsWithButtons.size(), 2U) << failure.message;
+    const AlertRequest& box = platform.alertsWithButtons[1];
+    EXPECT_EQ(box.messageText, failure.message);
+    EXPECT_FALSE(box.informativeText.empty()) << failure.message;
+    EXPECT_EQ(box.buttons, kFailureButtons) << failure.message;
+    EXPECT_EQ(box.defaultButton, 0U);
+    EXPECT_EQ(box.cancelButton, 2U);
+    EXPECT_TRUE(platform.processRuns.empty()) << failure.message;
+    EXPECT_FALSE(remembered()) << failure.message;
+    EXPECT_EQ(platform.calls.back(), "terminate");
+  }
+
   std::optional<std::string> remembered() const {
     const auto found = platform.defaults.find(std::string(kProjectorPathKey));
     if (found == platform.defaults.end()) return std::nullopt;
@@ -97,7 +127,7 @@ TEST_F(Download, NotFoundBoxComesFirstWithTheDownloadAsItsDefault) {
   EXPECT_EQ(box.cancelButton, 2U);
 }
 
-TEST_F(Download, DownloadedProgramIsMadeRunnableStartedOnTheTargetThenRemembered) {
+TEST_F(Download, TheRequestIsTheBuildsAddressAndHashWithTheWindowsTexts) {
   answerBoxes({0});
   run(linuxWithDownload(kElfUrl));
 
@@ -109,6 +139,14 @@ TEST_F(Download, DownloadedProgramIsMadeRunnableStartedOnTheTargetThenRemembered
   EXPECT_EQ(request.mostBytes, std::uint64_t{256} << 20);
   EXPECT_EQ(request.windowTitle, "Baixando o Flash Player");
   EXPECT_EQ(request.cancelButton, "Cancelar");
+  ASSERT_TRUE(request.progressText);
+  EXPECT_EQ(request.progressText(3'200'000, 16'400'000), "3,2 de 16,4 MB");
+}
+
+TEST_F(Download, DownloadedProgramIsMadeRunnableStartedOnTheTargetThenRemembered) {
+  answerBoxes({0});
+  run(linuxWithDownload(kElfUrl));
+
   ASSERT_EQ(platform.processRuns.size(), 1U);
   EXPECT_EQ(platform.processRuns[0].launchPath, kProjector);
   EXPECT_EQ(platform.processRuns[0].arguments, std::vector<std::string>{kTarget});
@@ -155,12 +193,6 @@ TEST_F(Download, AnArchiveWithoutAProjectorIsRemovedAndSaidToBeUnusable) {
   EXPECT_EQ(platform.alertsWithButtons[1].buttons, kFailureButtons);
 }
 
-struct FailureCase {
-  DownloadOutcome outcome;
-  std::string detail;
-  std::string message;
-};
-
 TEST_F(Download, EachFailureIsABoxOfItsOwnOfferingAnotherTryThePickerOrCancel) {
   const std::vector<FailureCase> cases = {
       {DownloadOutcome::noConnection, "", "Não foi possível conectar ao servidor do Flash Player."},
@@ -185,28 +217,7 @@ TEST_F(Download, EachFailureIsABoxOfItsOwnOfferingAnotherTryThePickerOrCancel) {
        "Falta a este computador o que é preciso para baixar o Flash Player."},
       {DownloadOutcome::failed, "", "Não foi possível baixar o Flash Player."},
   };
-  for (const FailureCase& failure : cases) {
-    RecordingPlatform& p = platform = RecordingPlatform();
-    ::velquarin::testing::runAsX86_64(p);
-    p.userFolders[UserFolder::home] = "/home/u";
-    p.userFolders[UserFolder::data] = kData;
-    p.onDownload = [&failure](const DownloadRequest&) {
-      return DownloadResult{.outcome = failure.outcome, .detail = failure.detail};
-    };
-    answerBoxes({0, 2});
-    run(linuxWithDownload(kElfUrl));
-
-    ASSERT_EQ(p.alertsWithButtons.size(), 2U) << failure.message;
-    const AlertRequest& box = p.alertsWithButtons[1];
-    EXPECT_EQ(box.messageText, failure.message);
-    EXPECT_FALSE(box.informativeText.empty()) << failure.message;
-    EXPECT_EQ(box.buttons, kFailureButtons) << failure.message;
-    EXPECT_EQ(box.defaultButton, 0U);
-    EXPECT_EQ(box.cancelButton, 2U);
-    EXPECT_TRUE(p.processRuns.empty()) << failure.message;
-    EXPECT_FALSE(p.defaults.contains(std::string(kProjectorPathKey))) << failure.message;
-    EXPECT_EQ(p.calls.back(), "terminate");
-  }
+  for (const FailureCase& failure : cases) expectFailureBox(failure);
 }
 
 TEST_F(Download, MissingDownloaderNamesThePackage) {

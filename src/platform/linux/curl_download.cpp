@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -56,11 +58,11 @@ bool lookUp(void* library, const char* name, Function& function) {
 
 // The test builds' loopback servers speak plain http; the configure step allows nothing else.
 bool isLoopbackHttp(std::string_view url) {
-  for (const std::string_view prefix :
-       {"http://127.0.0.1:", "http://[::1]:", "http://localhost:"}) {
-    if (url.starts_with(prefix)) return true;
-  }
-  return false;
+  constexpr std::array<std::string_view, 3> kPrefixes = {
+      "http://127.0.0.1:", "http://[::1]:", "http://localhost:"};
+  // Iterators, not ranges: libc++ 14, which the libcxx preset builds with, has no ranges::any_of.
+  return std::any_of(kPrefixes.begin(), kPrefixes.end(),
+                     [url](std::string_view prefix) { return url.starts_with(prefix); });
 }
 
 // The file being written: unnamed until its hash matched where the file system allows it, so that

@@ -7,8 +7,6 @@
 #include <array>
 #include <vector>
 
-extern char** environ;
-
 namespace velquarin {
 
 namespace {

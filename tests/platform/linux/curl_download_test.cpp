@@ -3,6 +3,7 @@
 #include "platform/linux/curl_download.hpp"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sched.h>
@@ -16,7 +17,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,8 +25,6 @@
 #include "platform/linux/linux_platform.hpp"
 #include "platform/linux/system_sha256.hpp"
 #include "scratch_folder.hpp"
-
-extern char** environ;
 
 namespace velquarin {
 namespace {
@@ -47,7 +45,7 @@ TEST(Sha256, MatchesThePublishedTestVectors) {
       {std::string(1000000, 'a'),
        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
-  for (const auto library : {Sha256::Library::fastest, Sha256::Library::glib})
+  for (const auto library : {Sha256::Library::fastest, Sha256::Library::glib}) {
     for (const Vector& vector : vectors) {
       Sha256 hash(library);
       ASSERT_TRUE(hash.valid());
@@ -60,6 +58,7 @@ TEST(Sha256, MatchesThePublishedTestVectors) {
       }
       EXPECT_EQ(hash.hexDigest(), vector.digest) << vector.message.size() << " bytes";
     }
+  }
   ScratchFolder scratch;
   const fs::path file = scratch.file("abc", "abc");
   EXPECT_EQ(fileSha256(file.string()),
@@ -79,6 +78,7 @@ class DownloadServer {
       arguments.insert(arguments.end(), tls.begin(), tls.end());
     }
     std::vector<char*> argv;
+    argv.reserve(arguments.size() + 1);
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     if (::posix_spawnp(&pid_, "python3", nullptr, nullptr, argv.data(), environ) != 0) pid_ = 0;
@@ -114,17 +114,35 @@ class DownloadServer {
   std::string sha256_;
 };
 
-std::string randomBytes(std::size_t size) {
-  std::mt19937 random(20270103);
+// Bytes that repeat only after 251, so that a piece lost or doubled changes the hash.
+std::string patternBytes(std::size_t size) {
   std::string bytes(size, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() & 0xff);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) % 251);
   return bytes;
+}
+
+// Runs the program with these arguments, its output thrown away; true when it ended with 0.
+bool runQuietly(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
+  for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  (void)posix_spawn_file_actions_init(&actions);
+  (void)posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  (void)posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const bool started = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+  (void)posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return started && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
 }
 
 class CurlDownload : public ::testing::Test {
  protected:
   CurlDownload()
-      : body(randomBytes(kSize)),
+      : body(patternBytes(kSize)),
         server(scratch.file("served", body), scratch / "ready"),
         destination(scratch / "home/.local/share/velquarin/player/flashplayer") {
     // A proxy of the machine's would stand between the test and its server.
@@ -147,6 +165,7 @@ class CurlDownload : public ::testing::Test {
   // Nothing but what was published is in the player folder.
   std::vector<std::string> leftInFolder() const {
     std::vector<std::string> names;
+    names.reserve(1);
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(destination.parent_path(), ignored)) {
       names.push_back(entry.path().filename().string());
@@ -154,7 +173,7 @@ class CurlDownload : public ::testing::Test {
     return names;
   }
 
-  static constexpr std::size_t kSize = 300 * 1024;
+  static constexpr std::size_t kSize = std::size_t{300} * 1024;
   ScratchFolder scratch;
   std::string body;
   DownloadServer server;
@@ -278,11 +297,11 @@ TEST_F(CurlDownload, WithoutLibcurlTheBoxCanNameThePackage) {
 TEST_F(CurlDownload, AnUntrustedCertificateIsNotSecureAndNothingIsKept) {
   const fs::path cert = scratch / "cert.pem";
   const fs::path key = scratch / "key.pem";
-  const std::string make =
-      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1 "
-      "-addext subjectAltName=IP:127.0.0.1 -keyout '" +
-      key.string() + "' -out '" + cert.string() + "' >/dev/null 2>&1";
-  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "openssl could not make a certificate";
+  if (!runQuietly({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                   "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                   key.string(), "-out", cert.string()})) {
+    GTEST_SKIP() << "openssl could not make a certificate";
+  }
   const DownloadServer secure(scratch / "served", scratch / "ready-tls",
                               {cert.string(), key.string()});
   ASSERT_TRUE(secure.ready());
@@ -309,23 +328,35 @@ TEST_F(CurlDownload, AFullDiskIsSaidSoAndLeavesNothing) {
   (void)::umount(folder.c_str());
 }
 
-// The platform with the fake module: the progress window's texts, and its cancel.
-TEST_F(CurlDownload, ThePlatformShowsTheProgressWindowUntilTheFileHasArrived) {
+// The platform with the fake module, its box shown first as the flow does.
+class PlatformDownload : public CurlDownload {
+ protected:
+  PlatformDownload()
+      : platform({"velquarin-launcher"},
+                 {.executable = "/opt/velquarin/launcher/velquarin-launcher",
+                  .settingsFile = (scratch / "launcher.conf").string(),
+                  .interactionLock = (scratch / "ui.lock").string(),
+                  .uiModule = VELQUARIN_FAKE_UI_WORKS}) {
+    (void)setenv("DISPLAY", ":velquarin-test", 1);
+    (void)setenv("VELQUARIN_FAKE_UI_RECORD", record.c_str(), 1);
+    (void)platform.runAlertWithButtons({.messageText = "Flash Player não encontrado",
+                                        .informativeText = "",
+                                        .buttons = {"Baixar o Flash Player"},
+                                        .defaultButton = 0,
+                                        .cancelButton = 0});
+  }
+  ~PlatformDownload() override {
+    (void)unsetenv("VELQUARIN_FAKE_UI_CANCEL_AFTER_BYTES");
+    (void)unsetenv("DISPLAY");
+  }
+
+  fs::path record = scratch / "ui-record";
+  LinuxPlatform platform;
+};
+
+TEST_F(PlatformDownload, TheProgressWindowIsShownUntilTheFileHasArrived) {
   ASSERT_TRUE(server.ready());
-  ASSERT_EQ(setenv("DISPLAY", ":velquarin-test", 1), 0);
-  const fs::path record = scratch / "ui-record";
-  ASSERT_EQ(setenv("VELQUARIN_FAKE_UI_RECORD", record.c_str(), 1), 0);
-  LinuxPlatform platform({"velquarin-launcher"},
-                         {.executable = "/opt/velquarin/launcher/velquarin-launcher",
-                          .settingsFile = (scratch / "launcher.conf").string(),
-                          .interactionLock = (scratch / "ui.lock").string(),
-                          .uiModule = VELQUARIN_FAKE_UI_WORKS});
-  (void)platform.runAlertWithButtons({.messageText = "Flash Player não encontrado",
-                                      .informativeText = "",
-                                      .buttons = {"Baixar o Flash Player"},
-                                      .defaultButton = 0,
-                                      .cancelButton = 0});
-  DownloadRequest asked = request(server.url("http", "/file/flashplayer"));
+  DownloadRequest asked = request(server.url("http", "/slow/flashplayer"));
   asked.progressText = [](std::uint64_t received, std::optional<std::uint64_t> total) {
     return std::to_string(received) + " de " + (total ? std::to_string(*total) : "?");
   };
@@ -333,19 +364,20 @@ TEST_F(CurlDownload, ThePlatformShowsTheProgressWindowUntilTheFileHasArrived) {
   EXPECT_EQ(readAll(destination), body);
   const std::string shown = readAll(record);
   EXPECT_NE(shown.find("progress Baixando o Flash Player|Cancelar\n"), std::string::npos) << shown;
+  // What has arrived, of the whole, as the window last wrote it before the end.
+  EXPECT_NE(shown.find(" de " + std::to_string(kSize) + "\n"), std::string::npos) << shown;
+}
 
-  fs::remove(destination);
-  fs::remove(record);
+TEST_F(PlatformDownload, CancelInTheWindowStopsTheDownloadAndLeavesNothing) {
+  ASSERT_TRUE(server.ready());
   ASSERT_EQ(setenv("VELQUARIN_FAKE_UI_CANCEL_AFTER_BYTES", "1", 1), 0);
-  asked = request(server.url("http", "/slow/flashplayer"));
+  DownloadRequest asked = request(server.url("http", "/slow/flashplayer"));
   asked.progressText = [](std::uint64_t received, std::optional<std::uint64_t>) {
     return received == 0 ? std::string("0,0 MB") : std::to_string(received);
   };
   EXPECT_EQ(platform.downloadFile(asked).outcome, DownloadOutcome::cancelled);
   EXPECT_NE(readAll(record).find("progress cancelled"), std::string::npos);
   EXPECT_TRUE(leftInFolder().empty());
-  (void)unsetenv("VELQUARIN_FAKE_UI_CANCEL_AFTER_BYTES");
-  (void)unsetenv("DISPLAY");
 }
 
 }  // namespace
