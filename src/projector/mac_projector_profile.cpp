@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "projector/failed_start.hpp"
+#include "projector/mac_disk_image.hpp"
 #include "projector/open_tool.hpp"
 #include "projector/path_components.hpp"
 #include "projector/projector_download_source.hpp"
@@ -30,6 +31,37 @@ PickExamination examineBundle(PlatformServices& platform, const ProjectorProfile
     return usablePick(path);
   }
   return {};
+}
+
+constexpr std::string_view kBundleName = "Flash Player.app";
+
+// The launcher's own player folder, R/player for the launcher at R/F/Launcher.app, where the first
+// bundled candidate is looked for; the image or zip lands there first.
+std::string downloadDestination(PlatformServices& platform, std::string_view fileName) {
+  const std::string base = deleteLastPathComponent(deleteLastPathComponent(platform.bundlePath()));
+  if (base.empty()) return {};
+  return appendPathComponent(appendPathComponent(base, "player"), fileName);
+}
+
+PickExamination placeDownload(PlatformServices& platform, const std::string& downloaded) {
+  const std::string folder = deleteLastPathComponent(downloaded);
+  const BundleCopy copy = copyBundleOut(platform, downloaded, kBundleName, folder,
+                                        appendPathComponent(folder, ".velquarin-image"));
+  // Only the bundle is kept.
+  (void)platform.removeFile(downloaded);
+  switch (copy) {
+    case BundleCopy::copied:
+      return examineBundle(platform, kMacProjectorProfile,
+                           appendPathComponent(folder, kBundleName));
+    case BundleCopy::notAnImage:
+    case BundleCopy::noBundle:
+      return refusedPick("O arquivo baixado não contém o Flash Player.app.",
+                         "Avise o suporte do jogo, ou escolha um Flash Player que você já tenha.");
+    case BundleCopy::copyFailed:
+      break;
+  }
+  return refusedPick("O Flash Player não pôde ser copiado para " + folder + ".",
+                     "Verifique se há espaço livre no disco e tente de novo.");
 }
 
 // Launch Services answers within a few seconds, even for a projector that it then refuses; a tool
@@ -69,8 +101,8 @@ const ProjectorProfile kMacProjectorProfile = {
     .download = {.url = kBuiltProjectorUrl,
                  .sha256 = kBuiltProjectorSha256,
                  .helpUrl = kBuiltHelpUrl},
-    .downloadDestination = nullptr,
-    .placeDownload = nullptr,
+    .downloadDestination = &downloadDestination,
+    .placeDownload = &placeDownload,
 };
 
 }  // namespace velquarin
