@@ -96,8 +96,9 @@ export PATH="$bin:$PATH" FAKE_INFO_PLIST="$info_plist"
 
 # A copy of the repository's script, with check-bundle standing in as a logging stand-in.
 tree="$work/tree"
-mkdir -p "$tree/scripts" "$tree/tests/macos"
+mkdir -p "$tree/scripts/lib" "$tree/tests/macos"
 cp "$repo/scripts/package-macos" "$tree/scripts/"
+cp "$repo/scripts/lib/download-settings.bash" "$tree/scripts/lib/"
 printf '#!/usr/bin/env bash\necho "check-bundle $*" >>"$FAKE_LOG"\n' >"$tree/tests/macos/check-bundle"
 chmod +x "$tree/tests/macos/check-bundle"
 
