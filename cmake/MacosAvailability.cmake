@@ -33,7 +33,8 @@ foreach(library IN ITEMS velquarin_validation velquarin_projector velquarin_app)
   get_target_property(_source_dir ${library} SOURCE_DIR)
   foreach(source IN LISTS _sources)
     if(source MATCHES "\\.cpp$")
-      list(APPEND _velquarin_sources "${_source_dir}/${source}")
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${_source_dir}")
+      list(APPEND _velquarin_sources "${source}")
     endif()
   endforeach()
 endforeach()
@@ -77,13 +78,14 @@ if(VELQUARIN_BUILD_TESTS)
   get_target_property(_sources velquarin_validation SOURCES)
   get_target_property(_source_dir velquarin_validation SOURCE_DIR)
   list(FILTER _sources INCLUDE REGEX "\\.cpp$")
-  list(TRANSFORM _sources PREPEND "${_source_dir}/")
+  list(TRANSFORM _sources REPLACE "^([^/])" "${_source_dir}/\\1")
   add_test(NAME macos_availability.arm64_validation_compiles
            COMMAND "${CMAKE_CXX_COMPILER}" -std=c++20 --target=arm64-apple-macos11 -nostdinc++
                    "-isystem${_velquarin_shim_dir}" "-isystem${_velquarin_libcxx_dir}"
                    "-isystem${VELQUARIN_ARM64_C_HEADERS}"
                    "-include${CMAKE_CURRENT_LIST_DIR}/macos-availability/prelude.h" -D_GNU_SOURCE
                    "-I${PROJECT_SOURCE_DIR}/src" "-I${CMAKE_BINARY_DIR}/src/validation/generated"
+                   "-I${CMAKE_BINARY_DIR}/src/validation/generated-velquarin_validation"
                    -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Werror
                    -fsyntax-only ${_sources})
   set_tests_properties(macos_availability.arm64_validation_compiles PROPERTIES LABELS unit)

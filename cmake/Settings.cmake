@@ -17,6 +17,12 @@ if(VELQUARIN_SERVICE_DOMAIN MATCHES "^www\\.")
     "give the bare domain; the www. host is allowed as well.")
 endif()
 
+# The rules' host classes let http:// targets reach game servers on the player's own network. On a
+# shared network that lets another host serve the old Flash runtime its movie after one browser
+# prompt, so a public release for players turns this off and takes only the service domain.
+option(VELQUARIN_LOCAL_TARGETS
+       "Accept http:// targets on localhost, .local names and private IPv4 addresses" ON)
+
 set(VELQUARIN_OPEN_TOOL "/usr/bin/open" CACHE FILEPATH
     "Program that starts the projector; only tests point it elsewhere")
 if(NOT IS_ABSOLUTE "${VELQUARIN_OPEN_TOOL}")

@@ -15,11 +15,16 @@ struct ArchiveEntry {
   std::uint64_t size = 0;  // of a regular file's contents
 };
 
+// The most a picked archive may unpack to, all entries together: far more than a projector.
+inline constexpr std::uint64_t kMostArchiveBytes = std::uint64_t{64} << 20;
+
 // The entries of an archive, in their order.
 struct ArchiveListing {
   enum class Status {
     listed,
-    truncated,      // more entries than are listed; the archive is no projector's
+    // More entries than are listed, or more than kMostArchiveBytes in them: the archive is no
+    // projector's, and was read no further.
+    truncated,
     unreadable,     // not an archive of a kind the platform reads, or damaged
     readerMissing,  // the platform has no archive reader installed
   };
@@ -53,6 +58,9 @@ class ArchiveAccess {
                                                 const std::string& entryPath,
                                                 const std::string& destination,
                                                 std::uint64_t mostBytes) = 0;
+  // Removes what extractArchiveEntry wrote at `destination` once it proved to be no projector
+  // here; false when nothing was removed.
+  virtual bool removeExtractedFile(const std::string& destination) = 0;
 };
 
 }  // namespace velquarin

@@ -8,9 +8,6 @@
 
 namespace velquarin {
 
-// The most a picked archive may unpack to, all entries together: far more than a projector.
-inline constexpr std::uint64_t kMostArchiveBytes = std::uint64_t{64} << 20;
-
 // Whether an archive holds one projector that may be extracted, and which entry it is.
 struct ArchiveProjector {
   enum class Finding {

@@ -216,9 +216,15 @@ PickExamination examineArchive(PlatformServices& platform, const std::string& pa
                                           kMostArchiveBytes);
   using Finding = ArchiveProjector::Finding;
   switch (extraction) {
-    case ArchiveExtraction::extracted:
-      // What was inside is judged like any pick; it may be a program for another machine.
-      return examineFile(platform, destination);
+    case ArchiveExtraction::extracted: {
+      // What was inside is judged like any pick; it may be a program for another machine, and is
+      // then not left behind where the launcher would look for a projector.
+      PickExamination extracted = examineFile(platform, destination);
+      if (extracted.outcome != PickExamination::Outcome::usable) {
+        (void)archives->removeExtractedFile(destination);
+      }
+      return extracted;
+    }
     // The archive is at fault, not the folder: told as if the listing had shown it.
     case ArchiveExtraction::readerMissing:
       return refusedPick("Este arquivo está compactado.", archiveAdvice(Finding::readerMissing));
@@ -278,7 +284,10 @@ PickExamination placeDownload(PlatformServices& platform, const std::string& dow
   if (downloaded == projector) {
     // Its hash is the one the build pinned: it may run without a question.
     (void)platform.makeExecutableForOwner(projector);
-    return examineFile(platform, projector);
+    PickExamination placed = examineFile(platform, projector);
+    // Not left where the launcher would look for a projector.
+    if (placed.outcome != PickExamination::Outcome::usable) (void)platform.removeFile(projector);
+    return placed;
   }
   ArchiveAccess* archives = platform.archiveAccess();
   const ArchiveListing listing =
@@ -301,7 +310,11 @@ PickExamination placeDownload(PlatformServices& platform, const std::string& dow
                        "Verifique se há espaço livre em " +
                            pathForUser(platform, deleteLastPathComponent(projector)) + ".");
   }
-  return examineFile(platform, projector);
+  PickExamination placed = examineFile(platform, projector);
+  if (placed.outcome != PickExamination::Outcome::usable) {
+    (void)archives->removeExtractedFile(projector);
+  }
+  return placed;
 }
 
 LinuxDistribution thisDistribution(PlatformServices& platform) {

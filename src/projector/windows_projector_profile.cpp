@@ -82,7 +82,10 @@ std::string downloadDestination(PlatformServices& platform, std::string_view fil
 }
 
 PickExamination placeDownload(PlatformServices& platform, const std::string& downloaded) {
-  return examinePick(platform, kWindowsProjectorProfile, downloaded);
+  PickExamination placed = examinePick(platform, kWindowsProjectorProfile, downloaded);
+  // Not left in the player folder, where the launcher looks for a projector.
+  if (placed.outcome != PickExamination::Outcome::usable) (void)platform.removeFile(downloaded);
+  return placed;
 }
 
 std::optional<std::string> startDirectly(PlatformServices& platform, const std::string& projector,

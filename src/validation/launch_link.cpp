@@ -9,6 +9,7 @@
 #include "validation/escape_decoding.hpp"
 #include "validation/host_classification.hpp"
 #include "validation/launch_link_on_path.hpp"
+#include "validation/local_targets.hpp"
 #include "validation/percent_decoding.hpp"
 #include "validation/text_scan.hpp"
 
@@ -141,23 +142,32 @@ bool decodesToText(std::string_view text, const PositionIndex& index, Span part)
 struct ItemName {
   bool isPrintable;
   bool isTarget;
+  // Read as "target" by PHP's parse_str, which game sites' servers run.
+  bool isTargetToPhp;
 };
 
 // The platform's parser cuts a name at an escaped NUL and drops a byte-order mark in front of it,
 // and so counts "target" items that are none here: every name must decode to printable ASCII.
+// Without an escape, only a "+" in front (a space to PHP) makes the name read otherwise.
 ItemName readName(std::string_view text, const PositionIndex& index, Span name) {
   const std::string_view written = text.substr(name.from, name.to - name.from);
   if (index.next(&Block::percent, name.from, name.to) == name.to) {
-    return {.isPrintable = true, .isTarget = written == kTargetItemName};
+    const bool isTarget = written == kTargetItemName;
+    return {.isPrintable = true,
+            .isTarget = isTarget,
+            .isTargetToPhp =
+                isTarget || (written.starts_with('+') && phpReadsNameAs(written, kTargetItemName))};
   }
   return {.isPrintable = decodesToPrintableAscii(written),
-          .isTarget = percentDecodesTo(written, kTargetItemName)};
+          .isTarget = percentDecodesTo(written, kTargetItemName),
+          .isTargetToPhp = phpReadsNameAs(written, kTargetItemName)};
 }
 
 // The value of the one "target" item of the query, or the rule the query breaks: no such item,
 // more than one, or one without "=". A value of another item that is not valid UTF-8 once decoded
-// rejects the link, and so does a name that is not printable ASCII. The target's own value is
-// checked as it is decoded.
+// rejects the link, and so does a name that is not printable ASCII or that PHP reads as "target"
+// though it is none here ("+target", "target[]"): PHP keeps the last such item, which may be
+// another than the one checked. The target's own value is checked as it is decoded.
 struct TargetItem {
   Span value{};
   LinkRule broken = LinkRule::none;
@@ -171,7 +181,9 @@ TargetItem singleTargetValue(std::string_view text, const PositionIndex& index, 
     const std::size_t end = index.next(&Block::ampersand, start, query.to);
     const std::size_t equals = index.next(&Block::equals, start, end);
     const ItemName name = readName(text, index, {start, equals});
-    if (!name.isPrintable) return {.value = {}, .broken = LinkRule::itemName};
+    if (!name.isPrintable || name.isTarget != name.isTargetToPhp) {
+      return {.value = {}, .broken = LinkRule::itemName};
+    }
     const std::optional<Span> itemValue =
         equals < end ? std::optional<Span>(Span{equals + 1, end}) : std::nullopt;
     if (name.isTarget) {
@@ -272,7 +284,8 @@ LinkRule brokenTargetRule(std::string_view target, ScanPath path) {
     if (!hostClass.isServiceHost) return LinkRule::targetHost;
     return !port || *port == kSecurePort ? LinkRule::none : LinkRule::targetPort;
   }
-  return hostClass.isPrivateNetwork ? LinkRule::none : LinkRule::targetHost;
+  if (!hostClass.isPrivateNetwork) return LinkRule::targetHost;
+  return kAcceptsLocalTargets ? LinkRule::none : LinkRule::targetLocal;
 }
 
 LaunchVerdict refused(LinkRule rule) {

@@ -27,6 +27,7 @@ enum class LinkRule {
   targetPort,        // a port other than 443 over https, or none a parser reads alike
   targetCharacters,  // a character or escape RFC 3986 does not allow, after the target's host
   targetPath,        // the path is not "/spacemap/preloader.swf"
+  targetLocal,       // a target on the player's own network, in a build that takes none
 };
 
 struct LaunchVerdict {

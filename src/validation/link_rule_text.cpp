@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "validation/launch_link.hpp"
+#include "validation/local_targets.hpp"
 #include "validation/service_domain.hpp"
 
 namespace velquarin {
@@ -46,6 +47,8 @@ std::string_view linkRuleName(LinkRule rule) {
       return "target-characters";
     case LinkRule::targetPath:
       return "target-path";
+    case LinkRule::targetLocal:
+      return "target-local";
   }
   return "unknown";
 }
@@ -66,7 +69,8 @@ std::string linkRuleDescription(LinkRule rule) {
     case LinkRule::linkCharacters:
       return "o link tem um caractere ou um escape (%XX) que a RFC 3986 não permite";
     case LinkRule::itemName:
-      return "o nome de um item da consulta não é ASCII imprimível depois de decodificado";
+      return "o nome de um item da consulta não é ASCII imprimível depois de decodificado, ou o "
+             "PHP o lê como target (+target, target[])";
     case LinkRule::itemValue:
       return "o valor de um item da consulta não é texto UTF-8 depois de decodificado";
     case LinkRule::targetMissing:
@@ -84,6 +88,10 @@ std::string linkRuleDescription(LinkRule rule) {
     case LinkRule::targetUserinfo:
       return "o endereço do jogo tem informações de usuário (@) antes do host";
     case LinkRule::targetHost:
+      if (!kAcceptsLocalTargets) {
+        return "o host do endereço do jogo não é permitido: só https em " + domain + " e www." +
+               domain;
+      }
       return "o host do endereço do jogo não é permitido: https só em " + domain + " e www." +
              domain + ", http só em localhost, em nomes .local e em endereços IPv4 privados";
     case LinkRule::targetPort:
@@ -92,6 +100,10 @@ std::string linkRuleDescription(LinkRule rule) {
       return "o endereço do jogo tem um caractere ou um escape (%XX) que a RFC 3986 não permite";
     case LinkRule::targetPath:
       return "o caminho do endereço do jogo não é /spacemap/preloader.swf";
+    case LinkRule::targetLocal:
+      return "o endereço do jogo está na rede local (localhost, um nome .local ou um endereço "
+             "IPv4 privado), e esta versão do Inicializador só aceita https em " +
+             domain + " e www." + domain;
   }
   return "regra desconhecida";
 }

@@ -115,6 +115,27 @@ bool decodesToPrintableAscii(std::string_view encoded) {
       encoded, [](unsigned char byte, bool /*escaped*/) { return byte >= 0x20 && byte <= 0x7E; });
 }
 
+bool phpReadsNameAs(std::string_view encoded, std::string_view expected) {
+  std::size_t matched = 0;
+  bool leading = true;
+  bool differs = false;
+  bool ended = false;
+  const bool wellFormed = forEachDecodedByte(encoded, [&](unsigned char byte, bool escaped) {
+    char c = (byte == '+' && !escaped) ? ' ' : static_cast<char>(byte);
+    if (leading && c == ' ') return true;
+    leading = false;
+    if (c == '[' || c == '\0') {
+      ended = true;
+      return false;
+    }
+    if (c == ' ' || c == '.') c = '_';
+    differs = matched == expected.size() || c != expected[matched];
+    ++matched;
+    return !differs;
+  });
+  return (wellFormed || ended) && !differs && matched == expected.size();
+}
+
 bool equalsAfterUnreservedDecoding(std::string_view encoded, std::string_view expected) {
   std::size_t matched = 0;
   return forEachDecodedByte(encoded,

@@ -713,7 +713,8 @@ case_options() {
 
 # The Linux download, picked as it comes: the tarball's flashplayer is extracted into the data
 # folder on "Extrair e usar", started, and remembered there. A Windows program picked before it is
-# refused with what it is, and nothing is remembered.
+# refused with what it is, and nothing is remembered; so is one that a tarball held, which is not
+# left in the data folder.
 case_gui_tarball_and_windows_program() {
   skip_if_system_linux_projector
   set_up_desktop
@@ -735,7 +736,26 @@ flash_player_sa_linux.x86_64.tar.gz." "Escolher outro…" "Cancelar"
   [[ -e "$CONF" ]] && fail "a Windows program was remembered: $(cat "$CONF")"
   expect_no_projector_started "a Windows program" "$HOME/record.exe"
 
+  # A tarball whose flashplayer is a Windows program: extracted, refused, and not left behind.
   local packing tarball="$HOME/Downloads/flash_player_sa_linux.x86_64.tar.gz"
+  packing="$(mktemp -d)"
+  printf 'MZ\x90\x00' >"$packing/flashplayer"
+  tar -czf "$tarball" -C "$packing" flashplayer
+  start_installed "$HOME/record.bad" -- "$GAME_LINK"
+  pick_typed "$tarball"
+  box="$(wait_box "a tarball of a Windows program")"
+  press "$box" Return
+  box="$(wait_box "the extracted Windows program")"
+  expect_box "the extracted Windows program" "$box" "Este é um programa para Windows." \
+    "No Linux, escolha o Flash Player Projector para Linux: o arquivo flashplayer, que vem em \
+flash_player_sa_linux.x86_64.tar.gz." "Escolher outro…" "Cancelar"
+  press "$box" Escape
+  box="$(wait_box "nothing found after the tarball")"
+  press "$box" Escape
+  wait_installed
+  [[ -e "$EXTRACTED" ]] && fail "the refused extracted file was left as $EXTRACTED"
+  expect_no_projector_started "a tarball of a Windows program" "$HOME/record.bad"
+
   packing="$(mktemp -d)"
   mkdir -p "$packing/LGPL" && echo "license" >"$packing/LGPL/notice.txt"
   add_recording_projector "$packing/flashplayer" 644
@@ -843,7 +863,7 @@ case_portal_open_uri() {
 expect_window_properties() {
   local what="$1" id="$2" token="$3" leader
   xprop -id "$id" _NET_WM_STATE | grep -q SKIP_TASKBAR && fail "$what: kept out of the task bar"
-  xprop -id "$id" _NET_WM_ICON | grep -q 'Icon (48 x 48)' ||
+  xprop -id "$id" _NET_WM_ICON | grep 'Icon (48 x 48)' >/dev/null ||
     fail "$what: no 48x48 icon: $(xprop -id "$id" _NET_WM_ICON | head -c 100)"
   expect_eq "$what: class" 'WM_CLASS(STRING) = "velquarin-launcher", "Velquarin-launcher"' \
     "$(xprop -id "$id" WM_CLASS)"

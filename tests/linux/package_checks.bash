@@ -51,13 +51,15 @@ check_unpacked_tree() {
   "$CHECKS_DIR/check-symbol-versions" "$launcher" "$module" || fail "symbol versions"
   file "$launcher" "$module" | grep -qv ', stripped$' && fail "not stripped: $(file "$launcher" "$module")"
   # Hardened as Debian's own: every symbol bound at start and the tables read-only after, and
-  # glibc's checked functions in the launcher (the module calls none of the C library's).
+  # glibc's checked functions in the launcher (the module calls none of the C library's). No
+  # `grep -q` after a long output: it may leave before the writer is done, and pipefail takes the
+  # writer's SIGPIPE for a missing match.
   local binary
   for binary in "$launcher" "$module"; do
-    readelf -d "$binary" | grep -q 'FLAGS.*BIND_NOW' || fail "$(basename "$binary") is not linked with -z now"
-    readelf -lW "$binary" | grep -q GNU_RELRO || fail "$(basename "$binary") has no read-only relocations"
+    readelf -d "$binary" | grep 'FLAGS.*BIND_NOW' >/dev/null || fail "$(basename "$binary") is not linked with -z now"
+    readelf -lW "$binary" | grep GNU_RELRO >/dev/null || fail "$(basename "$binary") has no read-only relocations"
   done
-  objdump -T "$launcher" | grep -qE ' __[a-z_]+_chk$' || fail "the launcher calls no fortified function"
+  objdump -T "$launcher" | grep -E ' __[a-z_]+_chk$' >/dev/null || fail "the launcher calls no fortified function"
 
   local handler="$data/applications/velquarin-launcher.desktop"
   local chooser="$data/applications/velquarin-choose-projector.desktop"

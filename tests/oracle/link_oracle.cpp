@@ -40,6 +40,7 @@ std::optional<std::string> textOf(const UriTextRangeA& range) {
 }
 
 struct QueryItem {
+  std::string written;               // the name as the link has it
   std::string name;                  // decoded
   std::optional<std::string> value;  // decoded; none without "="
 };
@@ -53,7 +54,9 @@ std::vector<QueryItem> queryItems(std::string_view query) {
     const std::size_t end = std::min(query.find('&', start), query.size());
     const std::string_view item = query.substr(start, end - start);
     const std::size_t equals = item.find('=');
-    QueryItem parsed{.name = unescapeWithUriparser(item.substr(0, equals)), .value = {}};
+    QueryItem parsed{.written = std::string(item.substr(0, equals)),
+                     .name = unescapeWithUriparser(item.substr(0, equals)),
+                     .value = {}};
     if (equals != std::string_view::npos) {
       parsed.value = unescapeWithUriparser(item.substr(equals + 1));
     }
@@ -275,6 +278,8 @@ std::string_view describe(StrictReading reading) {
       return "the target's path holds an escaped delimiter";
     case StrictReading::kNameNotPrintable:
       return "a query item name does not decode to printable ASCII";
+    case StrictReading::kNameReadAsTargetByPhp:
+      return "PHP's parse_str reads another query item's name as target";
     case StrictReading::kLocalNameNotDns:
       return "the target's .local name is no DNS name";
     case StrictReading::kLocalNameLikeIpv4:
@@ -297,6 +302,9 @@ std::optional<StrictReading> strictReadingAgainst(std::string_view link) {
   for (const QueryItem& item : queryItems(*uri->query)) {
     if (item.value && !utf16Units(*item.value)) return StrictReading::kTextNotUtf8;
     if (!isPrintableAscii(item.name)) return StrictReading::kNameNotPrintable;
+    if (item.name != "target" && phpVariableName(item.written) == "target") {
+      return StrictReading::kNameReadAsTargetByPhp;
+    }
   }
 
   std::string reason;

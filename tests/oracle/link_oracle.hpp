@@ -40,15 +40,16 @@ OracleVerdict judgeWithUriparser(std::string_view link);
 
 // Our readings that are stricter than that allow-list.
 enum class StrictReading {
-  kLinkHostAsWritten,   // the link's host is not decoded before it is compared
-  kTextNotUtf8,         // a query value or the link's user part whose escapes are not UTF-8
-  kTargetHostNotPlain,  // the target's host holds more than letters, digits, hyphens and dots
-  kEmptyPort,           // a ":" after the target's host with no digits
-  kPortPastLast,        // a port of the link or the target past 65535
-  kEscapedDelimiter,    // an escaped gen-delim or sub-delim in the target's path
-  kNameNotPrintable,    // a query item name that does not decode to printable ASCII
-  kLocalNameNotDns,     // a name ending in ".local" whose labels are no DNS labels
-  kLocalNameLikeIpv4,   // a name ending in ".local" that starts with four runs of digits and dots
+  kLinkHostAsWritten,      // the link's host is not decoded before it is compared
+  kTextNotUtf8,            // a query value or the link's user part whose escapes are not UTF-8
+  kTargetHostNotPlain,     // the target's host holds more than letters, digits, hyphens and dots
+  kEmptyPort,              // a ":" after the target's host with no digits
+  kPortPastLast,           // a port of the link or the target past 65535
+  kEscapedDelimiter,       // an escaped gen-delim or sub-delim in the target's path
+  kNameNotPrintable,       // a query item name that does not decode to printable ASCII
+  kNameReadAsTargetByPhp,  // another query item whose name PHP's parse_str reads as "target"
+  kLocalNameNotDns,        // a name ending in ".local" whose labels are no DNS labels
+  kLocalNameLikeIpv4,  // a name ending in ".local" that starts with four runs of digits and dots
 };
 std::string_view describe(StrictReading reading);
 

@@ -1,6 +1,7 @@
 #include "strict_rules.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace velquarin::oracle {
@@ -26,6 +27,29 @@ bool hasEscapedDelimiter(std::string_view path) {
 
 bool isPrintableAscii(std::string_view decoded) {
   return std::all_of(decoded.begin(), decoded.end(), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+std::string phpVariableName(std::string_view written) {
+  // php_url_decode, then php_register_variable_ex.
+  std::string decoded;
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const char c = written[i];
+    const bool isEscape = c == '%' && i + 2 < written.size() &&
+                          std::isxdigit(static_cast<unsigned char>(written[i + 1])) != 0 &&
+                          std::isxdigit(static_cast<unsigned char>(written[i + 2])) != 0;
+    if (isEscape) {
+      decoded += static_cast<char>(std::stoi(std::string(written.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += c == '+' ? ' ' : c;
+    }
+  }
+  std::string name = decoded.substr(std::min(decoded.find_first_not_of(' '), decoded.size()));
+  name = name.substr(0, std::min(name.find('\0'), name.size()));
+  name = name.substr(0, std::min(name.find('['), name.size()));
+  std::replace(name.begin(), name.end(), ' ', '_');
+  std::replace(name.begin(), name.end(), '.', '_');
+  return name;
 }
 
 bool isMalformedLocalName(std::string_view host) {

@@ -3,6 +3,7 @@
 // The oracle's own statement of the rules where the validator is stricter than the allow-list
 // read literally; written apart from the validator's code so that the two can disagree.
 
+#include <string>
 #include <string_view>
 
 namespace velquarin::oracle {
@@ -15,6 +16,11 @@ bool hasEscapedDelimiter(std::string_view path);
 
 // Decoded text of U+0020 to U+007E only.
 bool isPrintableAscii(std::string_view decoded);
+
+// The variable name PHP's parse_str makes of a query item's name as written: escapes decoded and
+// "+" as a space, then the leading spaces dropped, the name cut at a NUL or a "[" (its array
+// syntax), and every other space or "." made a "_".
+std::string phpVariableName(std::string_view written);
 
 // A lower-case name ending in ".local" whose labels are no DNS labels.
 bool isMalformedLocalName(std::string_view host);

@@ -345,7 +345,36 @@ TEST_F(LinuxProfile, APickedTarballIsExtractedAndItsFlashplayerIsThePick) {
   EXPECT_EQ(platform.count("extractArchiveEntry " + tarball + " 2 " + kExtracted), 1U);
   EXPECT_EQ(pick.outcome, ProjectorPick::Outcome::picked);
   EXPECT_EQ(pick.path, kExtracted);
+  EXPECT_EQ(platform.count("removeExtractedFile " + kExtracted), 0U);
   EXPECT_FALSE(storedAnything(platform));
+}
+
+// What was extracted and then refused (for another machine, a Windows program, an empty file) is
+// not left behind as a flashplayer where the launcher looks for one.
+TEST_F(LinuxProfile, AnExtractedFileThatIsRefusedIsRemoved) {
+  const std::string tarball = "/home/u/Downloads/flash_player_sa_linux.x86_64.tar.gz";
+  const std::string extraction = "extractArchiveEntry " + tarball + " 2 " + kExtracted;
+  const std::string refused[] = {elfStart(true, kMachineAarch64),
+                                 std::string("MZ\x90\0\x03\0\0\0", 8), std::string()};
+  for (const std::string& contents : refused) {
+    RecordingPlatform fresh;
+    setUpMachine(fresh);
+    addFile(fresh, tarball, "\x1f\x8b\x08", FileKind::regularFile);
+    fresh.archives[tarball] = downloadListing();
+    fresh.archiveContents[tarball] = contents;
+    fresh.onOpenPanel = [&tarball](const OpenPanelRequest&) {
+      return OpenPanelResponse{1, {tarball}};
+    };
+    fresh.onAlertWithButtons = [](const AlertRequest& box) {
+      return box.buttons.front() == "Extrair e usar" ? box.defaultButton : box.cancelButton;
+    };
+
+    EXPECT_EQ(pickProjector(fresh, kLinuxProjectorProfile).outcome,
+              ProjectorPick::Outcome::cancelled);
+    EXPECT_EQ(fresh.count(extraction), 1U);
+    EXPECT_EQ(fresh.count("removeExtractedFile " + kExtracted), 1U);
+    EXPECT_FALSE(fresh.existingPaths.contains(kExtracted)) << contents.size();
+  }
 }
 
 TEST_F(LinuxProfile, ATarballThatCannotGiveAProjectorSaysWhy) {

@@ -280,6 +280,7 @@ TEST_F(Download, AFileTheChecksRefuseIsNotStartedNorRemembered) {
 
   EXPECT_TRUE(platform.processRuns.empty());
   EXPECT_FALSE(remembered());
+  EXPECT_EQ(platform.count("removeFile " + kProjector), 1U);
   ASSERT_EQ(platform.alertsWithButtons.size(), 2U);
   const AlertRequest& box = platform.alertsWithButtons[1];
   EXPECT_EQ(box.messageText, "O Flash Player baixado não pode ser usado neste computador.");

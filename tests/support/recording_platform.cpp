@@ -149,6 +149,13 @@ ArchiveExtraction RecordingPlatform::extractArchiveEntry(const std::string& arch
   return ArchiveExtraction::extracted;
 }
 
+bool RecordingPlatform::removeExtractedFile(const std::string& destination) {
+  calls.push_back("removeExtractedFile " + destination);
+  fileKinds.erase(destination);
+  fileStarts.erase(destination);
+  return existingPaths.erase(destination) == 1;
+}
+
 void RecordingPlatform::showInformation(const std::string& text) {
   calls.push_back("showInformation");
   information.push_back(text);

@@ -20,9 +20,9 @@ namespace velquarin::testing {
 //   "processArguments", "dispatchAfter 2000000000", "stringForKey K", "setStringForKey K V",
 //   "bundlePath", "fileExistsAtPath P", "fileKindAtPath P", "makeExecutableForOwner P",
 //   "removeValueForKey K", "readFileStart P", "userFolderPath N", "listArchive P",
-//   "extractArchiveEntry A I D", "runOpenPanel", "runAlert M", "runAlertWithButtons M",
-//   "showInformation", "platformStatus", "appendLauncherLog E", "runProcess P",
-//   "downloadFile U D", "fileSha256 P", "openWebPage U", "removeFile P", and
+//   "extractArchiveEntry A I D", "removeExtractedFile D", "runOpenPanel", "runAlert M",
+//   "runAlertWithButtons M", "showInformation", "platformStatus", "appendLauncherLog E",
+//   "runProcess P", "downloadFile U D", "fileSha256 P", "openWebPage U", "removeFile P", and
 //   "scheduled call" when a delayed call is fired.
 // terminate() only records: what a test sees after it is what the code did after ending. It
 // offers archive access and the Windows machine list itself.
@@ -127,6 +127,7 @@ class RecordingPlatform : public PlatformServices, public ArchiveAccess, public 
                                         const std::string& entryPath,
                                         const std::string& destination,
                                         std::uint64_t mostBytes) override;
+  bool removeExtractedFile(const std::string& destination) override;
   void showInformation(const std::string& text) override;
   PlatformStatus platformStatus() override;
   void appendLauncherLog(const std::string& event) override;

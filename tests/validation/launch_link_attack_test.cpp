@@ -13,6 +13,8 @@
 namespace velquarin {
 namespace {
 
+using testing::carriesPlainHttp;
+using testing::isAcceptedHere;
 using testing::kPath;
 using testing::kService;
 using testing::kServiceTarget;
@@ -207,11 +209,31 @@ TEST(LaunchLinkAttack, ReadingsOfOtherParsersNextToTheNearestAcceptedLink) {
       {link + "?target%7F=" + evil + "&target=" + target,
        link + "?target%7E=" + evil + "&target=" + target, "DEL, just past printable ASCII"},
       {link + "?%1Ftarget=" + evil + "&target=" + target,
-       link + "?%20target=" + evil + "&target=" + target, "just below printable ASCII"},
+       link + "?%21target=" + evil + "&target=" + target, "just below printable ASCII"},
       {link + "?n%C3%A3o=1&target=" + target, link + "?nao=1&target=" + target,
        "any name that is not ASCII"},
       {link + "?target=" + target + "&%0D%0A", link + "?target=" + target + "&%20",
        "a name without a value"},
+      // PHP's parse_str drops the spaces in front of a name ("+" is one), reads "." and inner
+      // spaces as "_" and cuts the name at a "[": it sees another "target" item and keeps the
+      // last one.
+      {link + "?target=" + target + "&+target=" + evil,
+       link + "?target=" + target + "&target+=" + evil, "a plus in front: PHP drops it"},
+      {link + "?+target=" + evil + "&target=" + target,
+       link + "?-target=" + evil + "&target=" + target, "before the target item"},
+      {link + "?target=" + target + "&++target=" + evil,
+       link + "?target=" + target + "&++_target=" + evil, "two pluses"},
+      {link + "?target=" + target + "&%20target=" + evil,
+       link + "?target=" + target + "&%2Btarget=" + evil,
+       "an escaped space; an escaped plus stays"},
+      {link + "?target=" + target + "&%20%20target=" + evil,
+       link + "?target=" + target + "&%20.target=" + evil, "two escaped spaces; a dot is a _"},
+      {link + "?target=" + target + "&target%5B%5D=" + evil,
+       link + "?target=" + target + "&target%5D=" + evil, "an array item"},
+      {link + "?target=" + target + "&target%5Bx%5D=" + evil,
+       link + "?target=" + target + "&targe%5Bt%5D=" + evil, "an array item with a key"},
+      {link + "?target=" + target + "&+%20target%5B", link + "?target=" + target + "&+%20targe%5B",
+       "spaces, a bracket, no value"},
       // ".local" names that are no DNS names.
       {linkFor("http://.local" + kPath), linkFor("http://a.local" + kPath), "no label"},
       {linkFor("http://..local" + kPath), linkFor("http://a.b.local" + kPath), "two empty labels"},
@@ -234,8 +256,8 @@ TEST(LaunchLinkAttack, ReadingsOfOtherParsersNextToTheNearestAcceptedLink) {
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(validateOnEveryPath(c.rejected).accepted) << c.why << "\n  link: " << c.rejected;
-    EXPECT_TRUE(validateOnEveryPath(c.accepted).accepted) << c.why << ", nearest accepted link"
-                                                          << "\n  link: " << c.accepted;
+    EXPECT_TRUE(isAcceptedHere(validateOnEveryPath(c.accepted), carriesPlainHttp(c.accepted)))
+        << c.why << ", nearest accepted link\n  link: " << c.accepted;
   }
 }
 

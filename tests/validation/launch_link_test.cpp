@@ -11,6 +11,8 @@
 namespace velquarin {
 namespace {
 
+using testing::isAcceptedHere;
+using testing::isPlainHttp;
 using testing::kPath;
 using testing::kService;
 using testing::kServiceTarget;
@@ -32,7 +34,7 @@ struct TargetCase {
 
 void expectAccepted(const std::string& link, const std::string& target, const char* why) {
   const LaunchVerdict verdict = validateOnEveryPath(link);
-  EXPECT_TRUE(verdict.accepted) << why << "\n  link: " << link;
+  EXPECT_TRUE(isAcceptedHere(verdict, isPlainHttp(target))) << why << "\n  link: " << link;
   EXPECT_EQ(verdict.target, verdict.accepted ? target : "") << why;
 }
 

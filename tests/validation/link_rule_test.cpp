@@ -8,6 +8,7 @@
 #include "every_path.hpp"
 #include "link_builder.hpp"
 #include "validation/launch_link.hpp"
+#include "validation/local_targets.hpp"
 
 namespace velquarin {
 namespace {
@@ -37,6 +38,9 @@ TEST(LinkRule, NamesTheRuleThatRefusedTheLink) {
       {kLinkStart + kServiceTarget + " x", LinkRule::linkCharacters},
       {kLinkStart + "%4", LinkRule::linkCharacters},
       {"velquarin-local://launch?target%00=1&target=" + kServiceTarget, LinkRule::itemName},
+      {linkFor(kServiceTarget) + "&+target=1", LinkRule::itemName},
+      {"velquarin-local://launch?%20target=" + kServiceTarget, LinkRule::itemName},
+      {"velquarin-local://launch?target%5B%5D=" + kServiceTarget, LinkRule::itemName},
       {"velquarin-local://launch?x=%C3&target=" + kServiceTarget, LinkRule::itemValue},
       {"velquarin-local://launch", LinkRule::targetMissing},
       {"velquarin-local://launch?Target=" + kServiceTarget, LinkRule::targetMissing},
@@ -73,7 +77,7 @@ TEST(LinkRule, NamesTheRuleThatRefusedTheLink) {
 }
 
 TEST(LinkRule, AnAcceptedLinkNamesNone) {
-  const std::vector<std::string> targets = {kServiceTarget, "http://localhost:81" + kPath,
+  const std::vector<std::string> targets = {kServiceTarget,
                                             "https://www." + kService + ":443" + kPath};
   for (const std::string& target : targets) {
     const LaunchVerdict verdict = validateOnEveryPath(linkFor(target));
@@ -82,10 +86,41 @@ TEST(LinkRule, AnAcceptedLinkNamesNone) {
   }
 }
 
+// VELQUARIN_LOCAL_TARGETS: where it is off, every target the rules take on the player's own
+// network is refused by a rule of its own, and nothing else changes.
+TEST(LinkRule, TargetsOnThePlayersNetworkFollowTheBuildsSetting) {
+  const LinkRule local = kAcceptsLocalTargets ? LinkRule::none : LinkRule::targetLocal;
+  struct Case {
+    std::string target;
+    LinkRule rule;
+  };
+  const std::vector<Case> cases = {
+      {"http://localhost:81" + kPath, local},
+      {"http://127.0.0.1" + kPath, local},
+      {"http://10.1.2.3:8080" + kPath, local},
+      {"http://172.31.255.255" + kPath, local},
+      {"http://192.168.0.10" + kPath, local},
+      {"http://Printer.Local" + kPath, local},
+      {kServiceTarget, LinkRule::none},
+      {"https://www." + kService + kPath, LinkRule::none},
+      {"http://" + kService + kPath, LinkRule::targetHost},
+      {"http://172.32.0.1" + kPath, LinkRule::targetHost},
+      {"https://localhost" + kPath, LinkRule::targetHost},
+      {"http://localhost:" + kPath, LinkRule::targetPort},
+      {"http://localhost/spacemap/Preloader.swf", LinkRule::targetPath},
+  };
+  for (const Case& c : cases) {
+    const LaunchVerdict verdict = validateOnEveryPath(linkFor(c.target));
+    EXPECT_EQ(linkRuleName(verdict.refusedBy), linkRuleName(c.rule)) << c.target;
+    EXPECT_EQ(verdict.accepted, c.rule == LinkRule::none) << c.target;
+    EXPECT_EQ(verdict.target, verdict.accepted ? c.target : "") << c.target;
+  }
+}
+
 // Logs and sites tell rules apart by their names, and people read the descriptions.
 TEST(LinkRule, EveryRuleHasItsOwnNameAndASentence) {
   std::set<std::string_view> names;
-  for (int rule = static_cast<int>(LinkRule::none); rule <= static_cast<int>(LinkRule::targetPath);
+  for (int rule = static_cast<int>(LinkRule::none); rule <= static_cast<int>(LinkRule::targetLocal);
        ++rule) {
     const auto linkRule = static_cast<LinkRule>(rule);
     EXPECT_TRUE(names.insert(linkRuleName(linkRule)).second) << linkRuleName(linkRule);

@@ -74,6 +74,42 @@ TEST(PercentDecode, TellsPrintableAsciiFromEverythingElse) {
   }
 }
 
+// PHP's parse_str: "+" is a space, spaces in front are dropped, "." and inner spaces are "_", and
+// a "[" (array syntax) or a NUL ends the name.
+TEST(PercentDecode, ReadsItemNamesAsPhpDoes) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"target", true},
+      {"+target", true},
+      {"++target", true},
+      {"%20target", true},
+      {"%20+%20target", true},
+      {"target%5B%5D", true},
+      {"target%5Bx%5D", true},
+      {"target%5B", true},
+      {"+%74arget%5b.%20", true},
+      {"target%00x", true},
+      {"%2Btarget", false},
+      {"target+", false},
+      {"tar+get", false},
+      {"tar.get", false},
+      {".target", false},
+      {"_target", false},
+      {"targe%5Bt%5D", false},
+      {"target%5D", false},
+      {"%09target", false},
+      {"Target", false},
+      {"targets", false},
+      {"%5Btarget", false},
+      {"+", false},
+      {"", false},
+      {"+target%zz", false},
+      {"%2", false},
+  };
+  for (const auto& [encoded, readAsTarget] : cases) {
+    EXPECT_EQ(phpReadsNameAs(encoded, "target"), readAsTarget) << encoded;
+  }
+}
+
 TEST(PercentDecode, DecodesOnlyUnreservedEscapesBeforeComparing) {
   EXPECT_TRUE(equalsAfterUnreservedDecoding("/%61/b%2Ec", "/a/b.c"));
   EXPECT_TRUE(equalsAfterUnreservedDecoding("%41%5a%30%39%2D%2E%5F%7E", "AZ09-._~"));

@@ -52,8 +52,11 @@ const printable = (bytes) => {
 };
 
 test("the WebAssembly verdict, target and rule are the native validator's for every link the tests judge", (t) => {
-  const programs = [process.env.VELQUARIN_VALIDATION_TESTS, process.env.VELQUARIN_ORACLE_TESTS];
-  assert.ok(programs.every(Boolean), "VELQUARIN_VALIDATION_TESTS and VELQUARIN_ORACLE_TESTS name the test programs");
+  // The oracle's tests, with their random links, run on the build's own setting only; the other
+  // VELQUARIN_LOCAL_TARGETS is held to the validator's tables alone.
+  const oracle = process.env.VELQUARIN_ORACLE_TESTS;
+  const programs = [process.env.VELQUARIN_VALIDATION_TESTS, oracle].filter(Boolean);
+  assert.ok(process.env.VELQUARIN_VALIDATION_TESTS, "VELQUARIN_VALIDATION_TESTS names the validator's tests");
 
   const seen = new Set();
   const faults = [];
@@ -80,7 +83,8 @@ test("the WebAssembly verdict, target and rule are the native validator's for ev
   t.diagnostic(`${seen.size} links, ${accepted} accepted, the longest ${longest} bytes`);
 
   // Enough of each verdict to mean something, and the huge inputs, which grow the module's memory.
-  assert.ok(seen.size > 10_000, `${seen.size} links`);
-  assert.ok(accepted > 1000 && seen.size - accepted > 1000, `${accepted} of ${seen.size} accepted`);
+  const least = oracle ? 1000 : 20;
+  assert.ok(seen.size > 10 * least, `${seen.size} links`);
+  assert.ok(accepted > least && seen.size - accepted > least, `${accepted} of ${seen.size} accepted`);
   assert.ok(longest > 1 << 20, `longest link: ${longest} bytes`);
 });

@@ -28,6 +28,7 @@ struct ArchiveReader::Functions {
   decltype(&archive_read_support_format_tar) formatTar = nullptr;
   decltype(&archive_read_open_filename) openFilename = nullptr;
   decltype(&archive_read_next_header) nextHeader = nullptr;
+  decltype(&archive_filter_bytes) filterBytes = nullptr;
   decltype(&archive_read_data) readData = nullptr;
   decltype(&archive_read_free) readFree = nullptr;
   decltype(&archive_entry_pathname) entryPathname = nullptr;
@@ -89,6 +90,18 @@ ArchiveEntry::Type typeOf(const ArchiveReader::Functions& f, archive_entry* entr
   }
 }
 
+// Whether the archive stays within `mostBytes` unpacked with the entry whose header was just read:
+// its size, those before it, and what was decompressed to reach it. Checked before the next
+// header, whose reading decompresses the entry's contents to skip them: a bomb of a few hundred
+// kilobytes is refused at its first header that passes the bound, not gigabytes later.
+bool staysWithin(const ArchiveReader::Functions& f, archive* source, archive_entry* entry,
+                 std::uint64_t& total, std::uint64_t mostBytes) {
+  const la_int64_t size = f.entrySize(entry);
+  const la_int64_t unpacked = f.filterBytes(source, 0);
+  if (size > 0) total += static_cast<std::uint64_t>(size);
+  return total <= mostBytes && (unpacked < 0 || static_cast<std::uint64_t>(unpacked) <= mostBytes);
+}
+
 // Why writing into the destination's folder failed, from the system's error.
 ArchiveExtraction writeFailure(int error) {
   switch (error) {
@@ -144,6 +157,7 @@ const ArchiveReader::Functions* ArchiveReader::functions() {
                         lookUp(library, "archive_read_support_format_tar", found.formatTar) &&
                         lookUp(library, "archive_read_open_filename", found.openFilename) &&
                         lookUp(library, "archive_read_next_header", found.nextHeader) &&
+                        lookUp(library, "archive_filter_bytes", found.filterBytes) &&
                         lookUp(library, "archive_read_data", found.readData) &&
                         lookUp(library, "archive_read_free", found.readFree) &&
                         lookUp(library, "archive_entry_pathname", found.entryPathname) &&
@@ -161,6 +175,7 @@ ArchiveListing ArchiveReader::listArchive(const std::string& path) {
   ArchiveListing listing;
   if (!source.opened()) return listing;
   archive_entry* entry = nullptr;
+  std::uint64_t total = 0;
   for (;;) {
     const int status = f->nextHeader(source.get(), &entry);
     if (status == ARCHIVE_EOF) break;
@@ -168,7 +183,8 @@ ArchiveListing ArchiveReader::listArchive(const std::string& path) {
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
       return {.status = ArchiveListing::Status::unreadable, .entries = {}};
     }
-    if (listing.entries.size() == kMostArchiveEntries) {
+    if (listing.entries.size() == kMostArchiveEntries ||
+        !staysWithin(*f, source.get(), entry, total, kMostArchiveBytes)) {
       listing.status = ArchiveListing::Status::truncated;
       return listing;
     }
@@ -192,9 +208,14 @@ ArchiveExtraction ArchiveReader::extractArchiveEntry(const std::string& path, st
   const OpenArchive source(*f, path);
   if (!source.opened()) return ArchiveExtraction::entryChanged;
   archive_entry* entry = nullptr;
+  std::uint64_t total = 0;
   for (std::size_t i = 0; i <= index; ++i) {
     const int status = f->nextHeader(source.get(), &entry);
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return ArchiveExtraction::entryChanged;
+    // The archive may have changed since it was listed.
+    if (i < index && !staysWithin(*f, source.get(), entry, total, kMostArchiveBytes)) {
+      return ArchiveExtraction::entryChanged;
+    }
   }
   // The archive may have changed since it was listed.
   const char* name = f->entryPathname(entry);
@@ -225,6 +246,10 @@ ArchiveExtraction ArchiveReader::extractArchiveEntry(const std::string& path, st
   }
   (void)posix::syncFolder(folder);
   return ArchiveExtraction::extracted;
+}
+
+bool ArchiveReader::removeExtractedFile(const std::string& destination) {
+  return std::remove(destination.c_str()) == 0;
 }
 
 }  // namespace velquarin

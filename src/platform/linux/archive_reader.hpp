@@ -20,12 +20,14 @@ class ArchiveReader final : public ArchiveAccess {
   ArchiveReader(const ArchiveReader&) = delete;
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-  // At most kMostArchiveEntries entries; past them the listing is truncated.
+  // At most kMostArchiveEntries entries, of at most kMostArchiveBytes together; the listing is
+  // truncated, and reading stops, at the first entry past either.
   ArchiveListing listArchive(const std::string& path) override;
   ArchiveExtraction extractArchiveEntry(const std::string& path, std::size_t index,
                                         const std::string& entryPath,
                                         const std::string& destination,
                                         std::uint64_t mostBytes) override;
+  bool removeExtractedFile(const std::string& destination) override;
 
   static constexpr std::size_t kMostArchiveEntries = 10000;
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <utility>
 
@@ -30,6 +31,28 @@ std::string timeNow() {
   return text.data();
 }
 
+// Whether the open file is still the one at the path: another launcher may have replaced it while
+// this one waited for the lock.
+bool isAtPath(const struct stat& opened, const std::string& path) {
+  struct stat now {};
+  return ::lstat(path.c_str(), &now) == 0 && now.st_dev == opened.st_dev &&
+         now.st_ino == opened.st_ino;
+}
+
+// A new file with these contents renamed over the log: a file with another name too (a hard link
+// to one of the user's files) is never written, only unlinked from the log's name.
+bool replaceLog(const std::string& path, std::string_view contents) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // 0600
+  if (fd < 0) return false;
+  const bool written = posix::writeAll(fd, contents);
+  if (::close(fd) != 0 || !written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    (void)::unlink(temporary.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 LauncherLog::LauncherLog(std::string path, std::size_t mostBytes)
@@ -41,27 +64,36 @@ bool LauncherLog::append(std::string_view event) const {
   for (std::size_t i = 0; i + 1 < line.size(); ++i) {
     if (line[i] == '\n' || line[i] == '\r') line[i] = ' ';
   }
-  const int fd = ::open(path_.c_str(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0) return false;
-  // Launchers started at once take turns, so that a shortening loses no other one's line.
-  (void)::flock(fd, LOCK_EX);
-  bool written = false;
-  struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+  // A few turns at most: each one that finds the log replaced lets another launcher's line in.
+  constexpr int kMostTurns = 8;
+  for (int turn = 0; turn < kMostTurns; ++turn) {
+    const int fd = ::open(path_.c_str(),
+                          O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) return false;
+    // Launchers started at once take turns, so that a shortening loses no other one's line.
+    (void)::flock(fd, LOCK_EX);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+      (void)::close(fd);
+      return false;
+    }
+    if (!isAtPath(status, path_)) {
+      (void)::close(fd);
+      continue;
+    }
     const auto size = static_cast<std::size_t>(status.st_size);
-    if (size + line.size() > mostBytes_) {
-      // Read through a second descriptor: this one is open for appending only.
-      const int reader = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-      const std::string old = reader >= 0 ? posix::readAt(reader, 0, size) : std::string();
-      if (reader >= 0) (void)::close(reader);
-      written = ::ftruncate(fd, 0) == 0 && posix::writeAll(fd, shortenedLog(old, line, mostBytes_));
+    bool written = false;
+    if (status.st_nlink > 1) {
+      written = replaceLog(path_, line);
+    } else if (size + line.size() > mostBytes_) {
+      written = replaceLog(path_, shortenedLog(posix::readAt(fd, 0, size), line, mostBytes_));
     } else {
       written = posix::writeAll(fd, line);
     }
+    (void)::close(fd);
+    return written;
   }
-  (void)::close(fd);
-  return written;
+  return false;
 }
 
 }  // namespace velquarin

@@ -7,7 +7,9 @@
 namespace velquarin {
 
 // The launcher's own small log (of refused links, say): one line per event, the local time in
-// front. Kept under a size by dropping its oldest half before a line would pass it.
+// front. Kept under a size by dropping its oldest half before a line would pass it: a new file
+// renamed over the old one. A log that is a hard link as well (a web page's refused links must not
+// cut another file of the user's) is never written: a new log takes its name.
 class LauncherLog {
  public:
   explicit LauncherLog(std::string path, std::size_t mostBytes = kDefaultMostBytes);

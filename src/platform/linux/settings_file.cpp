@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -21,7 +22,8 @@ namespace velquarin {
 
 namespace {
 
-enum class ReadResult { read, missing, unreadable, tooLarge };
+// readPart: the file holds more than was read, and its rest counts as unread.
+enum class ReadResult { read, readPart, missing, unreadable, tooLarge };
 
 // O_NONBLOCK: a FIFO put in the file's place must not hold the launcher.
 int openForReading(const std::string& path) {
@@ -42,10 +44,11 @@ class Descriptor {
   int fd_;
 };
 
-// Hands every line of a regular file to `onLine`, without its "\n". A line longer than
+// Hands every line of a regular file to `onLine`, without its "\n", up to `most` bytes: a line
+// that the bound cuts is not handed over, nor anything after it. A line longer than
 // kMostRewriteBytes is handed over cut to its start, marked as cut, so that no line of a large file
 // costs more memory than that.
-ReadResult readLines(const std::string& path,
+ReadResult readLines(const std::string& path, std::size_t most,
                      const std::function<void(std::string_view line, bool cut)>& onLine) {
   const Descriptor fd(openForReading(path));
   if (fd.get() < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::unreadable;
@@ -54,11 +57,17 @@ ReadResult readLines(const std::string& path,
   std::string line;
   bool cut = false;
   std::array<char, 65536> buffer{};
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+  for (std::size_t total = 0;;) {
+    if (total == most) {
+      char past = 0;
+      if (::read(fd.get(), &past, 1) != 0) return ReadResult::readPart;
+      break;
+    }
+    const ssize_t got = ::read(fd.get(), buffer.data(), std::min(buffer.size(), most - total));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return ReadResult::unreadable;
     if (got == 0) break;
+    total += static_cast<std::size_t>(got);
     std::string_view chunk(buffer.data(), static_cast<std::size_t>(got));
     while (!chunk.empty()) {
       const std::size_t end = chunk.find('\n');
@@ -84,10 +93,12 @@ ReadResult readLines(const std::string& path,
 ReadResult readWholeFile(const std::string& path, std::string& text) {
   text.clear();
   bool tooLarge = false;
-  const ReadResult result = readLines(path, [&](std::string_view line, bool cut) {
-    if (cut || text.size() + line.size() + 1 > kMostRewriteBytes) tooLarge = true;
-    if (!tooLarge) text.append(line).append("\n");
-  });
+  const ReadResult result =
+      readLines(path, kMostRewriteBytes, [&](std::string_view line, bool cut) {
+        if (cut || text.size() + line.size() + 1 > kMostRewriteBytes) tooLarge = true;
+        if (!tooLarge) text.append(line).append("\n");
+      });
+  if (result == ReadResult::readPart) return ReadResult::tooLarge;
   return result == ReadResult::read && tooLarge ? ReadResult::tooLarge : result;
 }
 
@@ -127,16 +138,20 @@ struct WriteTarget {
   std::optional<SettingsWrite> problem;
   std::string file;
   bool throughLink = false;
+  // The linked file's mode and owner, which its replacement keeps.
+  std::optional<struct stat> linked;
 };
 
 WriteTarget writeTarget(const std::string& path) {
   struct stat link {};
   if (::lstat(path.c_str(), &link) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) {
-      return {.problem = {}, .file = path, .throughLink = false};
+      return {.problem = {}, .file = path, .throughLink = false, .linked = {}};
     }
-    return {
-        .problem = failure(SettingsWrite::Result::failed, path), .file = {}, .throughLink = false};
+    return {.problem = failure(SettingsWrite::Result::failed, path),
+            .file = {},
+            .throughLink = false,
+            .linked = {}};
   }
   std::string file = path;
   bool throughLink = false;
@@ -148,22 +163,38 @@ WriteTarget writeTarget(const std::string& path) {
                                                  : SettingsWrite::Result::failed,
                                  path),
               .file = {},
-              .throughLink = false};
+              .throughLink = false,
+              .linked = {}};
     }
     file = resolved.get();
     throughLink = true;
   }
   struct stat target {};
-  if (::stat(file.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+  const bool exists = ::stat(file.c_str(), &target) == 0;
+  if (exists && !S_ISREG(target.st_mode)) {
     return {.problem = failure(SettingsWrite::Result::notAFile, file),
             .file = {},
-            .throughLink = false};
+            .throughLink = false,
+            .linked = {}};
   }
-  return {.problem = {}, .file = std::move(file), .throughLink = throughLink};
+  std::optional<struct stat> linked;
+  if (throughLink && exists) linked = target;
+  return {.problem = {}, .file = std::move(file), .throughLink = throughLink, .linked = linked};
 }
 
-// Written whole under a temporary name beside the file, then renamed over it.
-SettingsWrite replaceFile(const std::string& path, std::string_view contents, bool folderExists) {
+// What an editor's safe save keeps of the file it replaces: its mode, and its group and owner
+// where this user may give them (a group of the user's; any owner as root). Failing that, the new
+// file stays the user's own.
+void keepModeAndOwner(int fd, const struct stat& old) {
+  (void)::fchmod(fd, old.st_mode & 0777);
+  if (old.st_gid != ::getegid()) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  if (old.st_uid != ::geteuid()) (void)::fchown(fd, old.st_uid, static_cast<gid_t>(-1));
+}
+
+// Written whole under a temporary name beside the file, then renamed over it; with the mode and
+// owner of `keep` when there is one.
+SettingsWrite replaceFile(const std::string& path, std::string_view contents, bool folderExists,
+                          const std::optional<struct stat>& keep) {
   const std::string folder = parentFolder(path);
   if (!folderExists && !makePrivateFolders(folder)) {
     return failure(SettingsWrite::Result::folderNotWritable, folder);
@@ -171,6 +202,7 @@ SettingsWrite replaceFile(const std::string& path, std::string_view contents, bo
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);  // mode 0600
   if (fd < 0) return writeFailure(errno, folder, path);
+  if (keep) keepModeAndOwner(fd, *keep);
   int error = 0;
   if (!posix::writeAll(fd, contents) || ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
@@ -247,12 +279,12 @@ std::optional<std::string> SettingsFile::stringForKey(std::string_view key) cons
   if (path_.empty()) return std::nullopt;
   // The last line of the key counts; one cut for its length is malformed.
   std::optional<std::optional<std::string>> last;
-  const ReadResult result = readLines(path_, [&](std::string_view line, bool cut) {
+  const ReadResult result = readLines(path_, kMostReadBytes, [&](std::string_view line, bool cut) {
     if (const std::optional<std::string_view> value = valueOfLine(line, key)) {
       last.emplace(cut ? std::nullopt : unescapeSettingsValue(*value));
     }
   });
-  if (result != ReadResult::read || !last) return std::nullopt;
+  if ((result != ReadResult::read && result != ReadResult::readPart) || !last) return std::nullopt;
   return *last;
 }
 
@@ -275,6 +307,7 @@ SettingsWrite SettingsFile::rewrite(std::string_view key,
       break;
     case ReadResult::unreadable:
       return failure(SettingsWrite::Result::unreadable, target.file);
+    case ReadResult::readPart:  // readWholeFile calls that too large
     case ReadResult::tooLarge:
       return failure(SettingsWrite::Result::tooLargeToRewrite, target.file);
   }
@@ -292,7 +325,7 @@ SettingsWrite SettingsFile::rewrite(std::string_view key,
   }
   if (!value && !found) return {};
   if (!found) contents += line;
-  return replaceFile(target.file, contents, target.throughLink);
+  return replaceFile(target.file, contents, target.throughLink, target.linked);
 }
 
 }  // namespace velquarin

@@ -1,5 +1,5 @@
-// The launcher's own files on a real folder: its small log, the lock that keeps to one box at a
-// time, and tarballs read through the libarchive it loads.
+// The launcher's own files on a real folder: its small log and the projector's, the lock that
+// keeps to one box at a time, and tarballs read through the libarchive it loads.
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +15,8 @@
 #include "platform/linux/interaction_lock.hpp"
 #include "platform/linux/launcher_log.hpp"
 #include "platform/linux/link_handler.hpp"
+#include "platform/linux/start_log.hpp"
+#include "platform/posix/file_writes.hpp"
 #include "scratch_folder.hpp"
 
 namespace velquarin {
@@ -68,6 +70,68 @@ TEST(LauncherLog, DropsTheOldestHalfBeforeGrowingPastItsBound) {
   for (const std::string& line : lines) EXPECT_EQ(line.substr(10, 1), "T") << "a cut line";
 }
 
+ino_t inodeOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status.st_ino;
+}
+
+// Halving writes a new file and renames it over the log, so a reader never meets a cut one.
+TEST(LauncherLog, IsHalvedIntoANewFile) {
+  const ScratchFolder scratch;
+  const fs::path path = scratch / "state/velquarin/launcher.log";
+  const LauncherLog log(path.string(), 256);
+  ASSERT_TRUE(log.append("primeiro"));
+  const ino_t first = inodeOf(path);
+  ino_t halved = first;
+  for (int i = 0; i < 20 && halved == first; ++i) {
+    ASSERT_TRUE(log.append("evento " + std::to_string(i)));
+    halved = inodeOf(path);
+  }
+  EXPECT_NE(halved, first) << "never halved";
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator{}), 1)
+      << "a temporary file was left beside it";
+}
+
+// A log that is also another name of one of the user's files (a hard link, which O_NOFOLLOW
+// does not stop) is never written, neither by a line nor by a halving: a new log takes the name.
+TEST(LauncherLog, NeverWritesAFileThatHasAnotherName) {
+  const ScratchFolder scratch;
+  const fs::path path = scratch / "state/velquarin/launcher.log";
+  const std::string mine(300, 'x');
+  const fs::path other = scratch.file("documentos/tese.txt", mine);
+  for (const std::size_t most : {std::size_t{1024}, std::size_t{64}}) {
+    SCOPED_TRACE(most);
+    fs::remove(path);
+    fs::create_directories(path.parent_path());
+    fs::create_hard_link(other, path);
+    ASSERT_TRUE(LauncherLog(path.string(), most).append("link recusado: target-host"));
+    EXPECT_EQ(readFile(other), mine);
+    EXPECT_NE(inodeOf(path), inodeOf(other));
+    EXPECT_EQ(linesOf(readFile(path)).size(), 1U);
+    EXPECT_TRUE(readFile(path).ends_with(" link recusado: target-host\n"));
+  }
+}
+
+// Each start's log is a new file renamed over the last one: one that is another name of the
+// user's file too is left to that file.
+TEST(StartLog, IsANewFileEvenWhereTheOldOneHasAnotherName) {
+  const ScratchFolder scratch;
+  const fs::path path = scratch / "state/velquarin/projector.log";
+  const std::string mine = "meu arquivo\n";
+  const fs::path other = scratch.file("documentos/notas.txt", mine);
+  fs::create_directories(path.parent_path());
+  fs::create_hard_link(other, path);
+
+  const StartLog log(path.string());
+  ASSERT_TRUE(log.isKept());
+  ASSERT_TRUE(posix::writeAll(log.descriptor(), "saída do projetor\n"));
+  EXPECT_EQ(readFile(other), mine);
+  EXPECT_EQ(readFile(path), "saída do projetor\n");
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST(InteractionLock, OnlyOneLauncherAtATimeHoldsIt) {
   const ScratchFolder scratch;
   const std::string path = (scratch / "runtime/velquarin/ui.lock").string();
@@ -99,25 +163,30 @@ std::string octal(std::size_t value, std::size_t width) {
   return digits + '\0';
 }
 
+// A ustar header; `size` is what it says of the contents that follow.
+std::string tarHeader(const TarMember& member, std::size_t size) {
+  std::string header(512, '\0');
+  header.replace(0, member.name.size(), member.name);
+  header.replace(100, 8, octal(0755, 8));
+  header.replace(108, 8, octal(0, 8));
+  header.replace(116, 8, octal(0, 8));
+  header.replace(124, 12, octal(size, 12));
+  header.replace(136, 12, octal(0, 12));
+  header[156] = member.type;
+  header.replace(157, member.linkTarget.size(), member.linkTarget);
+  header.replace(257, 6, std::string("ustar\0", 6));
+  header.replace(263, 2, "00");
+  header.replace(148, 8, std::string(8, ' '));
+  unsigned sum = 0;
+  for (const char c : header) sum += static_cast<unsigned char>(c);
+  header.replace(148, 8, octal(sum, 7) + ' ');
+  return header;
+}
+
 std::string tarOf(const std::vector<TarMember>& members) {
   std::string tar;
   for (const TarMember& member : members) {
-    std::string header(512, '\0');
-    header.replace(0, member.name.size(), member.name);
-    header.replace(100, 8, octal(0755, 8));
-    header.replace(108, 8, octal(0, 8));
-    header.replace(116, 8, octal(0, 8));
-    header.replace(124, 12, octal(member.contents.size(), 12));
-    header.replace(136, 12, octal(0, 12));
-    header[156] = member.type;
-    header.replace(157, member.linkTarget.size(), member.linkTarget);
-    header.replace(257, 6, std::string("ustar\0", 6));
-    header.replace(263, 2, "00");
-    header.replace(148, 8, std::string(8, ' '));
-    unsigned sum = 0;
-    for (const char c : header) sum += static_cast<unsigned char>(c);
-    header.replace(148, 8, octal(sum, 7) + ' ');
-    tar += header + member.contents;
+    tar += tarHeader(member, member.contents.size()) + member.contents;
     tar.resize((tar.size() + 511) / 512 * 512, '\0');
   }
   return tar + std::string(1024, '\0');
@@ -130,8 +199,10 @@ class Tarballs : public ::testing::Test {
   }
   // Compressed by gzip itself, as the download is; started without a shell, and with no
   // environment, so that a GZIP variable's options stay out of it.
-  static fs::path gzipped(const fs::path& file) {
-    std::vector<std::string> words = {"gzip", "-k", "-n", file.string()};
+  static fs::path gzipped(const fs::path& file) { return compressed(file, "gzip", ".gz"); }
+  static fs::path compressed(const fs::path& file, const std::string& tool,
+                             const std::string& suffix) {
+    std::vector<std::string> words = {tool, "-k", "-q", file.string()};
     std::vector<char*> argv;
     argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
@@ -142,8 +213,8 @@ class Tarballs : public ::testing::Test {
               0);
     int status = -1;
     EXPECT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    return file.string() + ".gz";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << tool << " " << status;
+    return file.string() + suffix;
   }
 
   ScratchFolder scratch;
@@ -223,6 +294,36 @@ TEST_F(Tarballs, ExtractsOnlyTheEntryListedAndWithinItsBound) {
       << "past the bound";
   EXPECT_FALSE(fs::exists(destination));
   EXPECT_TRUE(!fs::exists(destination.parent_path()) || fs::is_empty(destination.parent_path()));
+}
+
+// Bombs: headers that promise more than the bound, with far less behind them. Reading on to
+// skip what a header promises would end in the cut stream (unreadable); the listing stops at
+// the header that passes the bound instead, whichever compression.
+TEST_F(Tarballs, ListingStopsAtTheFirstHeaderPastTheBound) {
+  const TarMember big{.name = "big", .type = '0', .contents = {}, .linkTarget = {}};
+  const TarMember second{.name = "flashplayer", .type = '0', .contents = {}, .linkTarget = {}};
+  const std::string zeros(std::size_t{1} << 20, '\0');
+  const std::string one = tarHeader(big, std::size_t{1} << 30) + zeros;
+  const std::string half(kMostArchiveBytes / 2 + 512, '\0');
+  const std::string two =
+      tarHeader(big, half.size()) + half + tarHeader(second, half.size()) + zeros;
+  const std::vector<std::pair<std::string, std::string>> tools = {
+      {"gzip", ".gz"}, {"xz", ".xz"}, {"bzip2", ".bz2"}, {"zstd", ".zst"}};
+  for (const auto& [tool, suffix] : tools) {
+    SCOPED_TRACE(tool);
+    for (const std::string& bomb : {one, two}) {
+      const fs::path archive = compressed(
+          scratch.file("bomb-" + std::to_string(bomb.size()) + ".tar", bomb), tool, suffix);
+      const ArchiveListing listing = reader.listArchive(archive.string());
+      EXPECT_EQ(listing.status, ArchiveListing::Status::truncated);
+      EXPECT_NE(
+          reader.extractArchiveEntry(archive.string(), bomb == one ? 0 : 1, "flashplayer",
+                                     (scratch / "out/flashplayer").string(), kMostArchiveBytes),
+          ArchiveExtraction::extracted);
+      fs::remove(archive);
+    }
+  }
+  EXPECT_FALSE(fs::exists(scratch / "out/flashplayer"));
 }
 
 TEST_F(Tarballs, WhatIsNoTarOrHasNoReaderIsSaidSo) {

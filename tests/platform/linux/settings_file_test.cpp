@@ -1,6 +1,7 @@
 // The settings file on a real folder: what it keeps, what it forgives, and how it is replaced.
 #include "platform/linux/settings_file.hpp"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -216,6 +217,34 @@ TEST_F(Settings, AFileLargerThanARewriteHoldsIsReadAndKept) {
   EXPECT_EQ(readFile(path()), bytes);
 }
 
+// An 8 GiB sparse file in the settings' place is read only to the bound: what lies before it
+// counts, a line the bound cuts and all past it do not, and a rewrite is refused without reading
+// on.
+TEST_F(Settings, ReadingStopsAtItsBoundAndKeepsWhatCameBefore) {
+  write("FlashProjectorPath=/first\n");
+  {
+    const int fd = ::open(path().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::string late = "\nFlashProjectorPath=/late\n";
+    const off_t far = off_t{8} << 30;
+    EXPECT_EQ(::pwrite(fd, late.data(), late.size(), far), static_cast<ssize_t>(late.size()));
+    ::close(fd);
+  }
+  EXPECT_EQ(settings().stringForKey(kKey), "/first");
+  EXPECT_EQ(settings().setStringForKey("/new", kKey).result,
+            SettingsWrite::Result::tooLargeToRewrite);
+
+  std::string bytes = "FlashProjectorPath=/first\n";
+  const std::string filler(99, '#');
+  while (bytes.size() + filler.size() + 1 < kMostReadBytes - 4) bytes += filler + "\n";
+  bytes.append(kMostReadBytes - 4 - bytes.size() - 1, '#').append("\n");
+  ASSERT_EQ(bytes.size(), kMostReadBytes - 4);
+  write(bytes + "FlashProjectorPath=/cut\n");
+  EXPECT_EQ(settings().stringForKey(kKey), "/first") << "a line the bound cuts";
+  write(bytes + "A=1\n");
+  EXPECT_EQ(settings().stringForKey("A"), "1") << "a line that ends at the bound";
+}
+
 TEST_F(Settings, RemovingAKeyKeepsEveryOtherLine) {
   write("# mine\nFlashProjectorPath=/a\nOther=1\nFlashProjectorPath=/b\n");
   ASSERT_TRUE(settings().removeKey(kKey).saved());
@@ -245,6 +274,30 @@ TEST_F(Settings, ALinkIsWrittenThrough) {
   std::vector<fs::path> files;
   for (const auto& entry : fs::directory_iterator(target.parent_path())) files.push_back(entry);
   EXPECT_EQ(files, std::vector<fs::path>{target}) << "a temporary file was left beside it";
+}
+
+// As an editor's safe save: the linked file's replacement keeps its mode, and its owner where the
+// user may give it (root may give any).
+TEST_F(Settings, ALinkedFileKeepsItsModeAndOwner) {
+  const fs::path target = scratch.file("dotfiles/velquarin.conf", "Other=1\n");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+  fs::create_directories(path().parent_path());
+  fs::create_symlink(target, path());
+
+  ASSERT_TRUE(settings().setStringForKey("/x/fp", kKey).saved());
+  struct stat after {};
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0644U);
+  if (root) {
+    EXPECT_EQ(after.st_uid, 4321U);
+    EXPECT_EQ(after.st_gid, 4322U);
+  } else {
+    EXPECT_EQ(after.st_uid, ::geteuid());
+  }
+  EXPECT_EQ(readFile(target), "Other=1\nFlashProjectorPath=/x/fp\n");
 }
 
 TEST_F(Settings, ADanglingLinkOrOneIntoAFolderThatCannotBeWrittenKeepsNothing) {
