@@ -225,13 +225,15 @@ class Runner:
 
 
 class Setup:
-    def __init__(self, build_dir, work_dir):
-        cache = read_cache(build_dir / "CMakeCache.txt")
+    def __init__(self, build_dir, launcher_dir, work_dir):
+        # The launcher's own build says how it was built and which domain it accepts.
+        cache = read_cache((launcher_dir.parent if launcher_dir else build_dir) / "CMakeCache.txt")
         self.domain = cache_value(cache, "VELQUARIN_SERVICE_DOMAIN")
         self.build_type = cache.get("CMAKE_BUILD_TYPE", "")
         self.compiler = cache.get("CMAKE_CXX_COMPILER", "")
+        self.sysroot = cache.get("VELQUARIN_SYSROOT", "")
         bench_dir = build_dir / "bench" / "launch"
-        built = build_dir / "launcher"
+        built = launcher_dir or build_dir / "launcher"
         stamp_projector = bench_dir / "stamp-projector"
         self.floor = bench_dir / "spawn-projector"
         for program in (built / "velquarin-launcher", stamp_projector, self.floor):
@@ -439,7 +441,8 @@ def machine_lines(setup):
         f"Kernel:  {uname.sysname} {uname.release} {uname.machine}",
         f"Date:    {datetime.datetime.now().astimezone().isoformat(timespec='seconds')}",
         f"Load:    {load} (1, 5, 15 min, at the start)",
-        f"Build:   {setup.build_type}, {first_line([setup.compiler, '--version'])}",
+        f"Build:   {setup.build_type}, {first_line([setup.compiler, '--version'])}"
+        + (f", against {setup.sysroot}" if setup.sysroot else ""),
     ]
 
 
@@ -525,6 +528,11 @@ def main():
         default=SOURCE_DIR / "build" / "bench",
         help="a build of the bench preset (default: build/bench in the source tree)",
     )
+    parser.add_argument(
+        "--launcher-dir",
+        type=Path,
+        help="the launcher and its module to measure (default: the build's launcher/ folder)",
+    )
     parser.add_argument("--runs", type=positive, default=50, help="measured runs of each kind")
     parser.add_argument("--warmup", type=not_negative, default=3, help="rounds run and not counted")
     parser.add_argument("--markdown", action="store_true", help="also print the figures as README table rows")
@@ -536,7 +544,7 @@ def main():
     work_dir = Path(tempfile.mkdtemp(prefix="launch-bench.")).resolve()
     try:
         become_subreaper()
-        setup = Setup(args.build_dir.resolve(), work_dir)
+        setup = Setup(args.build_dir.resolve(), args.launcher_dir and args.launcher_dir.resolve(), work_dir)
         bench = Bench(setup, Runner(work_dir), work_dir)
         for index in range(args.warmup):
             bench.round(index, keep=False)

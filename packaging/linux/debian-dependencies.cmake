@@ -20,18 +20,16 @@ function(velquarin_shlibdeps binary out)
 endfunction()
 
 velquarin_shlibdeps("${VELQUARIN_LAUNCHER_BINARY}" _found)
-# The C library as the oldest one the binaries are built for, which dpkg-shlibdeps, reading only
-# the symbols' first versions, may put lower; higher means the binaries need a newer one.
+# The C library as the oldest one the binaries are built for: the release is built against Debian
+# 11's (the linux-release preset), and check-symbol-versions holds the binaries to it.
+# dpkg-shlibdeps reads this machine's symbol tables instead, which date some functions by a later
+# change of theirs (sysconf by 2.34), and reading only the symbols' first versions, may put it
+# lower.
 set(_depends "")
 set(_names "")
 foreach(dependency IN LISTS _found)
   string(REGEX REPLACE "[ (].*" "" name "${dependency}")
   if(name STREQUAL "libc6")
-    string(REGEX REPLACE ".*\\(>= ([^)]+)\\).*" "\\1" version "${dependency}")
-    if(version VERSION_GREATER VELQUARIN_GLIBC_FLOOR)
-      message(FATAL_ERROR "dpkg-shlibdeps: the launcher needs ${dependency}, newer than glibc "
-                          "${VELQUARIN_GLIBC_FLOOR}")
-    endif()
     set(dependency "libc6 (>= ${VELQUARIN_GLIBC_FLOOR})")
   endif()
   list(APPEND _depends "${dependency}")

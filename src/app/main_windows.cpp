@@ -9,7 +9,8 @@
 #include "platform/windows/windows_platform.hpp"
 #include "projector/projector_profile.hpp"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
+                    int /*show*/) {
   // Before anything loads a DLL at run time: only System32, never the working folder (a browser's
   // download folder, say) nor a folder named in PATH.
   (void)SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);

@@ -6,7 +6,8 @@
 # a tests/support/desktop-sandbox with an Xvfb display.
 #
 # Exit status 77 (skipped, saying why) when this machine cannot make that userland: not root, no
-# mount namespace, Debian's mirror out of reach. Any other failure fails.
+# mount namespace, no Debian mirror in its apt sources or the mirror out of reach; never in CI
+# (CI=true), where that fails too. Any other failure fails.
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 fail() {

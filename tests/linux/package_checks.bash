@@ -39,7 +39,8 @@ expect_entry_lines() {
 # check_unpacked_tree ROOT PREFIX EXEC_PROGRAM [DATA]: what a package laid out for PREFIX (/usr,
 # or the per-user install's ~/.local, with its shared files in DATA) under ROOT (where it was
 # unpacked; empty for a real install) is, file by file: binaries for glibc 2.31 and GCC 10's C++
-# library, stripped; entries that validate and name the installed program (EXEC_PROGRAM, as their
+# library, importing only what Debian 11's libraries define (where VELQUARIN_DEBIAN_11_ROOT names
+# them), stripped; entries that validate and name the installed program (EXEC_PROGRAM, as their
 # Exec line writes it); the AppStream metadata; a manual page that names the installed files; a
 # desktop database that registers the handler; and a launcher that starts the projector beside it.
 check_unpacked_tree() {
@@ -49,6 +50,11 @@ check_unpacked_tree() {
   local module="$prefix/lib/velquarin/launcher/velquarin-ui-gtk3.so"
   [[ -x "$launcher" ]] || { fail "no launcher at $launcher"; return; }
   "$CHECKS_DIR/check-symbol-versions" "$launcher" "$module" || fail "symbol versions"
+  # scripts/package-linux names the Debian 11 root the binaries were built against.
+  if [[ -n "${VELQUARIN_DEBIAN_11_ROOT:-}" ]]; then
+    "$CHECKS_DIR/check-gtk-symbols" "$VELQUARIN_DEBIAN_11_ROOT" "$launcher" "$module" ||
+      fail "symbols Debian 11's libraries lack"
+  fi
   file "$launcher" "$module" | grep -qv ', stripped$' && fail "not stripped: $(file "$launcher" "$module")"
   # Hardened as Debian's own: every symbol bound at start and the tables read-only after, and
   # glibc's checked functions in the launcher (the module calls none of the C library's). No

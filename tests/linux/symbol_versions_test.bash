@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# symbol_versions_test.bash COMPILER FILE...: check-symbol-versions accepts the files given (the
-# launcher and its module as built) and a library that needs only old versions, and refuses
-# libraries that need a newer glibc or C++ library, naming the version and the symbols.
+# symbol_versions_test.bash COMPILER [FILE...]: check-symbol-versions accepts the files given (the
+# launcher and its module as built against Debian 11) and a library that needs only old versions,
+# and refuses libraries that need a newer glibc or C++ library, naming the version and the symbols.
 set -uo pipefail
 compiler="$1"
 shift
@@ -14,7 +14,9 @@ fail() {
   failures=$((failures + 1))
 }
 
-"$check" "$@" || fail "the built files are refused"
+if (($# > 0)); then
+  "$check" "$@" || fail "the built files are refused"
+fi
 
 # name|language|source|what the refusal must name ("" when accepted)
 cases=(

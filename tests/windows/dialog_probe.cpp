@@ -53,7 +53,7 @@ int wmain(int argc, wchar_t** argv) {
     for (const std::string& path : response.paths) std::printf("%s\n", path.c_str());
     return 0;
   }
-  std::fputs(
+  (void)std::fputs(
       "usage: dialog_probe alert|plain-alert DEFAULT CANCEL MESSAGE INFORMATIVE BUTTON... | open "
       "TITLE MESSAGE\n",
       stderr);

@@ -82,8 +82,10 @@ TEST_F(LauncherLogTest, DropsItsOlderHalfBeforeALineWouldTakeItPastItsSize) {
 TEST_F(LauncherLogTest, LaunchersWritingAtOnceLoseNoLine) {
   // Small enough that the log is shortened meanwhile, large enough to keep what the last wrote.
   constexpr std::size_t kMost = 4096;
+  constexpr int kWriters = 4;
   std::vector<std::thread> writers;
-  for (int w = 0; w < 4; ++w) {
+  writers.reserve(kWriters);
+  for (int w = 0; w < kWriters; ++w) {
     writers.emplace_back([this, w] {
       const LauncherLog log(log_.wstring(), kMost);
       for (int i = 0; i < 40; ++i) {
@@ -181,7 +183,7 @@ TEST(InteractionLock, AThreadThatEndsHoldingItLetsItGo) {
 TEST(InteractionLock, WhereNoMutexCanBeHadNothingIsHeldBack) {
   // A name Windows refuses for a mutex: another kind of object holds it.
   const std::wstring name = testMutexName() + L".event";
-  const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+  HANDLE event = CreateEventW(nullptr, TRUE, FALSE, name.c_str());
   ASSERT_NE(event, nullptr);
   InteractionLock mine(name);
   EXPECT_TRUE(mine.claim());

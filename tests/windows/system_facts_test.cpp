@@ -30,7 +30,8 @@ constexpr std::uint16_t kArm = 0x01c4;
 using Machines = std::vector<std::uint16_t>;
 
 // An answer of a Windows call, for the machines it names; none for the others.
-std::function<std::optional<bool>(std::uint16_t)> answering(std::map<std::uint16_t, bool> runs) {
+std::function<std::optional<bool>(std::uint16_t)> answering(
+    const std::map<std::uint16_t, bool>& runs) {
   return [runs](std::uint16_t machine) -> std::optional<bool> {
     const auto found = runs.find(machine);
     if (found == runs.end()) return std::nullopt;

@@ -49,10 +49,10 @@ std::string field(const std::string& text) { return text + '\0'; }
 
 DWORD parentProcess() {
   DWORD parent = 0;
-  const HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  HANDLE processes = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
   PROCESSENTRY32W entry{};
   entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32FirstW(processes, &entry); more;
+  for (BOOL more = Process32FirstW(processes, &entry); more != FALSE;
        more = Process32NextW(processes, &entry)) {
     if (entry.th32ProcessID == GetCurrentProcessId()) parent = entry.th32ParentProcessID;
   }
@@ -61,13 +61,14 @@ DWORD parentProcess() {
 }
 
 void writeParentModules(const std::wstring& path) {
-  const HANDLE modules =
+  HANDLE modules =
       CreateToolhelp32Snapshot(TH32CS_SNAPMODULE | TH32CS_SNAPMODULE32, parentProcess());
   std::string names;
   MODULEENTRY32W entry{};
   entry.dwSize = sizeof(entry);
   if (modules != INVALID_HANDLE_VALUE) {
-    for (BOOL more = Module32FirstW(modules, &entry); more; more = Module32NextW(modules, &entry)) {
+    for (BOOL more = Module32FirstW(modules, &entry); more != FALSE;
+         more = Module32NextW(modules, &entry)) {
       std::wstring name = entry.szModule;
       for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(c));
       names += utf8(name) + "\n";
@@ -93,6 +94,8 @@ int wmain() {
     // The value alone proves nothing: a handle of this process may have it too.
     const auto value = static_cast<std::uintptr_t>(std::wcstoull(handle->c_str(), nullptr, 0));
     std::wstring path(32768, L'\0');
+    // A handle's value, as the launcher passed it on in the environment.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     path.resize(GetFinalPathNameByHandleW(reinterpret_cast<HANDLE>(value), path.data(),
                                           static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED));
     const std::wstring marker = L"inherit-marker";
@@ -107,8 +110,8 @@ int wmain() {
 
   const std::wstring recordPath =
       environment(L"VELQUARIN_PROJECTOR_RECORD").value_or(self + L".record");
-  const HANDLE file = CreateFileW(recordPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
-                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(recordPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 70;
   DWORD wrote = 0;
   WriteFile(file, record.data(), static_cast<DWORD>(record.size()), &wrote, nullptr);

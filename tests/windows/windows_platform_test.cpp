@@ -172,8 +172,8 @@ TEST_F(RegistrySettingsTest, ExpandsAnExpandableValueAndNothingElse) {
   // Longer once expanded than the value as stored.
   const std::wstring many = std::wstring(L"%VELQUARIN_TEST_GAMES%") + L";" +
                             L"%VELQUARIN_TEST_GAMES%;%VELQUARIN_TEST_GAMES%";
-  writeRaw(L"Many", REG_EXPAND_SZ, many.c_str(),
-           static_cast<DWORD>((many.size() + 1) * sizeof(wchar_t)));
+  const std::size_t manyBytes = (many.size() + 1) * sizeof(wchar_t);
+  writeRaw(L"Many", REG_EXPAND_SZ, many.c_str(), static_cast<DWORD>(manyBytes));
 
   EXPECT_EQ(settings_.read("Expandable"), "D:\\Jogos e Ação\\flashplayer.exe");
   EXPECT_EQ(settings_.read("Unset"), "%VELQUARIN_TEST_UNSET%\\flashplayer.exe");
@@ -257,7 +257,8 @@ TEST(BoundedFileAccess, ReadsTheFirstBytesOfRegularFilesOnly) {
                               std::to_wstring(GetCurrentProcessId());
   ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
   const std::wstring file = folder + L"\\flashplayer.exe";
-  const std::string header("MZ\x90\0\3\0\0\0PE\0\0", 14);
+  constexpr char kHeader[] = "MZ\x90\0\3\0\0\0PE\0\0";
+  const std::string header(kHeader, sizeof kHeader - 1);
   std::ofstream(file.c_str(), std::ios::binary) << header;
   const std::wstring empty = folder + L"\\empty.exe";
   std::ofstream(empty.c_str(), std::ios::binary).flush();
@@ -336,7 +337,7 @@ class ProcessWatchTest : public ::testing::Test {
       SetEnvironmentVariableW(name, nullptr);
     }
     // A projector left running holds its file; it is short-lived.
-    for (int i = 0; i < 50 && !DeleteFileW(toWide(projector_)->c_str()); ++i) Sleep(100);
+    for (int i = 0; i < 50 && DeleteFileW(toWide(projector_)->c_str()) == FALSE; ++i) Sleep(100);
     DeleteFileW(toWide(record_)->c_str());
     RemoveDirectoryW(toWide(folder_)->c_str());
   }

@@ -34,7 +34,7 @@ using velquarin::testing::utf8;
 
 void printLine(const std::wstring& text) {
   const std::string bytes = utf8(text) + "\n";
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  (void)std::fwrite(bytes.data(), 1, bytes.size(), stdout);
 }
 
 std::wstring windowText(HWND window) {
@@ -69,8 +69,10 @@ bool titled(HWND window, const std::wstring& title) {
 }
 
 BOOL CALLBACK matchVisible(HWND window, LPARAM context) {
-  auto* s = reinterpret_cast<Search*>(context);
-  if (IsWindowVisible(window) && className(window) == L"#32770" && titled(window, *s->title)) {
+  // The pointer EnumWindows was given, as it hands it back.
+  auto* s = reinterpret_cast<Search*>(context);  // NOLINT(performance-no-int-to-ptr)
+  if (IsWindowVisible(window) != FALSE && className(window) == L"#32770" &&
+      titled(window, *s->title)) {
     s->found = window;
     ++s->count;
   }
@@ -95,6 +97,8 @@ HWND waitFor(const std::wstring& title, double seconds) {
 }
 
 BOOL CALLBACK collect(HWND child, LPARAM context) {
+  // The pointer EnumChildWindows was given, as it hands it back.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   reinterpret_cast<std::vector<HWND>*>(context)->push_back(child);
   return TRUE;
 }
@@ -134,110 +138,124 @@ int printShortcut(const wchar_t* path) {
 }
 
 int usage() {
-  std::fputs(
+  (void)std::fputs(
       "usage: windows_probe wait|gone|count|click|key|pick|close|reg|shortcut|presence ...\n",
       stderr);
   return 64;
 }
 
-int command(int argc, wchar_t** argv) {
-  const std::wstring verb = argv[1];
-  if (verb == L"reg" && argc == 4) {
-    std::wstring value(32768, L'\0');
-    DWORD bytes = static_cast<DWORD>(value.size() * sizeof(wchar_t));
-    if (RegGetValueW(HKEY_CURRENT_USER, argv[2], argv[3], RRF_RT_REG_SZ, nullptr, value.data(),
-                     &bytes) != ERROR_SUCCESS) {
-      return 1;
-    }
-    value.resize(bytes / sizeof(wchar_t) - 1);
-    printLine(value);
+int printRegistryValue(const wchar_t* subkey, const wchar_t* name) {
+  std::wstring value(32768, L'\0');
+  const std::size_t size = value.size() * sizeof(wchar_t);
+  auto bytes = static_cast<DWORD>(size);
+  if (RegGetValueW(HKEY_CURRENT_USER, subkey, name, RRF_RT_REG_SZ, nullptr, value.data(), &bytes) !=
+      ERROR_SUCCESS) {
+    return 1;
+  }
+  value.resize(bytes / sizeof(wchar_t) - 1);
+  printLine(value);
+  return 0;
+}
+
+int waitUntilGone(const std::wstring& title, double seconds) {
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+  while (findVisible(title) != nullptr) {
+    if (GetTickCount64() > end) return 1;
+    Sleep(100);
+  }
+  return 0;
+}
+
+int printControls(const std::wstring& title, double seconds) {
+  HWND window = waitFor(title, seconds);
+  if (window == nullptr) return 1;
+  Sleep(300);  // until the box has all its controls
+  for (HWND child : controls(window)) {
+    if (IsWindowVisible(child) == FALSE) continue;
+    printLine(className(child) + L"|" + std::to_wstring(GetDlgCtrlID(child)) + L"|" +
+              windowText(child));
+  }
+  return 0;
+}
+
+int printPresence(HWND window) {
+  const auto flag = [](const wchar_t* name, bool value) {
+    printLine(std::wstring(name) + (value ? L" 1" : L" 0"));
+  };
+  const auto hasIcon = [](HWND shown) {
+    DWORD_PTR icon = 0;
+    return SendMessageTimeoutW(shown, WM_GETICON, ICON_BIG, 0, SMTO_ABORTIFHUNG, 2000, &icon) !=
+               0 &&
+           icon != 0;
+  };
+  flag(L"foreground", GetForegroundWindow() == window);
+  flag(L"icon", hasIcon(window));
+  flag(L"toolwindow", (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0);
+  HWND owner = GetWindow(window, GW_OWNER);
+  if (owner == nullptr) {
+    printLine(L"owner none");
     return 0;
   }
+  printLine(L"owner " + className(owner));
+  flag(L"owner-visible", IsWindowVisible(owner) != 0);
+  flag(L"owner-appwindow", (GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0);
+  flag(L"owner-icon", hasIcon(owner));
+  return 0;
+}
+
+int clickButton(HWND window, const std::wstring& label) {
+  for (HWND child : controls(window)) {
+    if (className(child) == L"Button" && windowText(child) == label) {
+      (void)PostMessageW(child, BM_CLICK, 0, 0);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+int pressKey(HWND window, const std::wstring& key) {
+  const WPARAM code = key == L"return" ? VK_RETURN : key == L"escape" ? VK_ESCAPE : 0;
+  GUITHREADINFO thread{};
+  thread.cbSize = sizeof(thread);
+  if (code == 0 || GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) == FALSE) {
+    return 1;
+  }
+  HWND target = thread.hwndFocus != nullptr ? thread.hwndFocus : window;
+  (void)PostMessageW(target, WM_KEYDOWN, code, 1);
+  (void)PostMessageW(target, WM_KEYUP, code, static_cast<LPARAM>(0xC0000001));
+  return 0;
+}
+
+int pickFile(HWND window, const wchar_t* path) {
+  // The name box of Wine's file dialog (edt1); a real Windows lays it out differently.
+  HWND name = GetDlgItem(window, 1152);
+  if (name == nullptr) return 1;
+  SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path));
+  (void)PostMessageW(GetDlgItem(window, IDOK), BM_CLICK, 0, 0);
+  return 0;
+}
+
+int command(int argc, wchar_t** argv) {
+  const std::wstring verb = argv[1];
+  if (verb == L"reg" && argc == 4) return printRegistryValue(argv[2], argv[3]);
   if (verb == L"shortcut" && argc == 3) return printShortcut(argv[2]);
   if (verb == L"count" && argc == 3) {
     printLine(std::to_wstring(searchVisible(argv[2]).count));
     return 0;
   }
-  if ((verb == L"wait" || verb == L"gone") && argc == 4) {
-    const double seconds = std::wcstod(argv[3], nullptr);
-    if (verb == L"gone") {
-      const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
-      while (findVisible(argv[2]) != nullptr) {
-        if (GetTickCount64() > end) return 1;
-        Sleep(100);
-      }
-      return 0;
-    }
-    HWND window = waitFor(argv[2], seconds);
-    if (window == nullptr) return 1;
-    Sleep(300);  // until the box has all its controls
-    for (HWND child : controls(window)) {
-      if (!IsWindowVisible(child)) continue;
-      printLine(className(child) + L"|" + std::to_wstring(GetDlgCtrlID(child)) + L"|" +
-                windowText(child));
-    }
-    return 0;
-  }
+  if (verb == L"gone" && argc == 4) return waitUntilGone(argv[2], std::wcstod(argv[3], nullptr));
+  if (verb == L"wait" && argc == 4) return printControls(argv[2], std::wcstod(argv[3], nullptr));
   if (argc < 3) return usage();
   HWND window = waitFor(argv[2], 10);
   if (window == nullptr) return 1;
-  if (verb == L"presence" && argc == 3) {
-    const auto flag = [](const wchar_t* name, bool value) {
-      printLine(std::wstring(name) + (value ? L" 1" : L" 0"));
-    };
-    const auto hasIcon = [](HWND shown) {
-      DWORD_PTR icon = 0;
-      return SendMessageTimeoutW(shown, WM_GETICON, ICON_BIG, 0, SMTO_ABORTIFHUNG, 2000, &icon) !=
-                 0 &&
-             icon != 0;
-    };
-    flag(L"foreground", GetForegroundWindow() == window);
-    flag(L"icon", hasIcon(window));
-    flag(L"toolwindow", (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0);
-    HWND owner = GetWindow(window, GW_OWNER);
-    if (owner == nullptr) {
-      printLine(L"owner none");
-      return 0;
-    }
-    printLine(L"owner " + className(owner));
-    flag(L"owner-visible", IsWindowVisible(owner) != 0);
-    flag(L"owner-appwindow", (GetWindowLongPtrW(owner, GWL_EXSTYLE) & WS_EX_APPWINDOW) != 0);
-    flag(L"owner-icon", hasIcon(owner));
-    return 0;
-  }
+  if (verb == L"presence" && argc == 3) return printPresence(window);
   if (verb == L"close" && argc == 3) {
-    PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    (void)PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
   }
-  if (verb == L"click" && argc == 4) {
-    for (HWND child : controls(window)) {
-      if (className(child) == L"Button" && windowText(child) == argv[3]) {
-        PostMessageW(child, BM_CLICK, 0, 0);
-        return 0;
-      }
-    }
-    return 1;
-  }
-  if (verb == L"key" && argc == 4) {
-    const std::wstring key = argv[3];
-    const WPARAM code = key == L"return" ? VK_RETURN : key == L"escape" ? VK_ESCAPE : 0;
-    GUITHREADINFO thread{};
-    thread.cbSize = sizeof(thread);
-    if (code == 0 || !GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread))
-      return 1;
-    HWND target = thread.hwndFocus != nullptr ? thread.hwndFocus : window;
-    PostMessageW(target, WM_KEYDOWN, code, 1);
-    PostMessageW(target, WM_KEYUP, code, static_cast<LPARAM>(0xC0000001));
-    return 0;
-  }
-  if (verb == L"pick" && argc == 4) {
-    // The name box of Wine's file dialog (edt1); a real Windows lays it out differently.
-    HWND name = GetDlgItem(window, 1152);
-    if (name == nullptr) return 1;
-    SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[3]));
-    PostMessageW(GetDlgItem(window, IDOK), BM_CLICK, 0, 0);
-    return 0;
-  }
+  if (verb == L"click" && argc == 4) return clickButton(window, argv[3]);
+  if (verb == L"key" && argc == 4) return pressKey(window, argv[3]);
+  if (verb == L"pick" && argc == 4) return pickFile(window, argv[3]);
   return usage();
 }
 
@@ -246,6 +264,6 @@ int command(int argc, wchar_t** argv) {
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return usage();
   const int status = command(argc, argv);
-  std::fflush(stdout);
+  (void)std::fflush(stdout);
   return status;
 }

@@ -7,7 +7,8 @@
 
 #include <string>
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
+                    int /*show*/) {
   // The program's name, quoted or not, then the projector and the target, neither of which holds
   // a blank or a quote in the benchmark.
   const std::wstring line = GetCommandLineW();

@@ -20,7 +20,7 @@ class LauncherLog {
 
   const std::string& path() const { return path_; }
 
-  static constexpr std::size_t kDefaultMostBytes = 64 * 1024;
+  static constexpr std::size_t kDefaultMostBytes = std::size_t{64} * 1024;
 
  private:
   std::string path_;

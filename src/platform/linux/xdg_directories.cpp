@@ -15,10 +15,11 @@ namespace {
 bool isAbsolute(const char* path) { return path != nullptr && path[0] == '/'; }
 
 std::string passwordHome() {
-  // Grown until the entry fits: one from a directory service may be larger than any size the
-  // system suggests.
+  // Started at the size the system suggests, and grown until the entry fits: one from a
+  // directory service may be larger.
   constexpr std::size_t kLargestEntry = std::size_t{1} << 20;
-  std::vector<char> buffer(1024);
+  const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 1024);
   passwd entry{};
   passwd* found = nullptr;
   int error = 0;

@@ -49,8 +49,9 @@ FilePlace filePlace(const std::wstring& path) {
   const std::optional<wchar_t> drive = driveOf(path);
   if (!drive) {
     // \\server\share and the namespaces; a relative path is on the current folder's drive.
-    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]))
+    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
       return FilePlace::elsewhere;
+    }
   }
   const std::wstring root = drive ? std::wstring{*drive, L':', L'\\'} : std::wstring();
   switch (GetDriveTypeW(root.empty() ? nullptr : root.c_str())) {

@@ -34,9 +34,9 @@ std::optional<FileIdentity> identityOf(const std::wstring& path) {
   const bool answered = askWithin(
       path,
       [path, identity] {
-        const HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return;
         BY_HANDLE_FILE_INFORMATION information{};
         if (GetFileInformationByHandle(file, &information) != 0) {

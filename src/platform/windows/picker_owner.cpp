@@ -11,7 +11,7 @@ constexpr const wchar_t* kClassName = L"VelquarinPickerOwner";
 }  // namespace
 
 PickerOwner::PickerOwner(const UserFunctions& user) : user_(user) {
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof(windowClass);
   windowClass.lpfnWndProc = user.DefWindowProcW;

@@ -30,7 +30,7 @@ bool runsWithoutAsking(std::uint16_t native, std::uint16_t machine) {
 template <typename Function>
 Function kernelFunction(const char* name) {
   // KERNEL32 is in every process; a function it lacks belongs to a newer Windows.
-  const FARPROC address = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name);
+  FARPROC address = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), name);
   return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
 }
 

@@ -41,7 +41,8 @@ std::optional<std::string> RegistrySettings::read(const std::string& name) const
   // The value may grow between asking for its size and reading it.
   while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
     buffer.assign(bytes / sizeof(wchar_t) + 1, L'\0');
-    bytes = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    const std::size_t size = buffer.size() * sizeof(wchar_t);
+    bytes = static_cast<DWORD>(size);
     status = RegGetValueW(HKEY_CURRENT_USER, subkey_.c_str(), valueName->c_str(), kTextTypes, &type,
                           buffer.data(), &bytes);
     if (status == ERROR_SUCCESS) {

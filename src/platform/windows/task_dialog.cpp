@@ -30,8 +30,11 @@ std::size_t runMessageBox(const UserFunctions& user, const std::wstring& message
   return cancelButton;
 }
 
-HRESULT CALLBACK onTaskDialogEvent(HWND window, UINT event, WPARAM, LPARAM, LONG_PTR data) {
+HRESULT CALLBACK onTaskDialogEvent(HWND window, UINT event, WPARAM /*wParam*/, LPARAM /*lParam*/,
+                                   LONG_PTR data) {
   if (event == TDN_CREATED) {
+    // The pointer lpCallbackData was given, as Windows hands it back.
+    // NOLINTNEXTLINE(performance-no-int-to-ptr)
     const auto& user = *reinterpret_cast<const UserFunctions*>(data);
     showLauncherIcon(user, window);
     bringForward(user, window);

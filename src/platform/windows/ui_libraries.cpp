@@ -12,7 +12,7 @@ HMODULE loadFromSystem(const wchar_t* name) {
 
 template <typename Function>
 bool resolve(HMODULE module, const char* name, Function& function) {
-  const FARPROC address = GetProcAddress(module, name);
+  FARPROC address = GetProcAddress(module, name);
   // Through void (*)(), the one function type any other may be cast from and back to.
   function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
   return address != nullptr;

@@ -9,7 +9,7 @@ bool hasLauncherIcon() {
 
 void showLauncherIcon(const UserFunctions& user, HWND window) {
   if (!hasLauncherIcon()) return;
-  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  HINSTANCE instance = GetModuleHandleW(nullptr);
   const auto load = [&user, instance](int width, int height) {
     // Shared: the system keeps it, at the sizes it asks for itself.
     return reinterpret_cast<LPARAM>(user.LoadImageW(instance, MAKEINTRESOURCEW(kLauncherIconId),

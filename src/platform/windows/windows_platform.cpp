@@ -62,7 +62,7 @@ class WindowsPlatform final : public PlatformServices, public WindowsMachineList
  public:
   void sharedApplication() override {}
   // Without windows of its own the launcher shows nowhere but in its boxes.
-  void setActivationPolicy(ActivationPolicy) override {}
+  void setActivationPolicy(ActivationPolicy /*policy*/) override {}
   void setDelegate(ApplicationDelegate& delegate) override { application_.setDelegate(delegate); }
   int run() override { return application_.run(); }
   void terminate() override { application_.terminate(); }
@@ -95,7 +95,7 @@ class WindowsPlatform final : public PlatformServices, public WindowsMachineList
     return windows::fileKindAtPath(path);
   }
   // No execute bit to set on Windows; the Windows profile never asks.
-  ExecutablePermission makeExecutableForOwner(const std::string&) override {
+  ExecutablePermission makeExecutableForOwner(const std::string& /*path*/) override {
     return ExecutablePermission::unsupported;
   }
   std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override {
@@ -103,7 +103,7 @@ class WindowsPlatform final : public PlatformServices, public WindowsMachineList
   }
   // The Windows profile looks in no per-user folder, and Windows users read their paths whole:
   // there is no "~" for the home folder to become.
-  std::string userFolderPath(UserFolder) override { return {}; }
+  std::string userFolderPath(UserFolder /*folder*/) override { return {}; }
 
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override {
     if (!mayShow()) return {};
