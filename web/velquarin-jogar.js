@@ -1,44 +1,35 @@
 // A "Jogar" button that opens the Velquarin launcher, or shows the player how to get it.
 // An ES module without dependencies: velquarin-jogar.wasm, the launcher's own link check compiled
-// to WebAssembly, sits beside it, and velquarin-jogar.css styles the install panel.
+// to WebAssembly, and the install panel's velquarin-jogar-panel.js sit beside it, and
+// velquarin-jogar.css styles what they show.
 //
 //   import { playButton } from "./velquarin-jogar.js";
-//   playButton(document.getElementById("jogar"), "https://…/spacemap/preloader.swf",
-//              { downloads: { windows: "…", macos: "…", deb: "…", rpm: "…", archive: "…" } });
+//   playButton(document.getElementById("jogar"), "https://…/spacemap/preloader.swf", {
+//     downloads: { windows: "…", macos: "…", deb: "…", rpm: "…", archive: "…" },
+//     panelLink: document.getElementById("sem-inicializador"),
+//   });
 //
 // Written for old browsers too (no top-level await, no optional chaining): Safari 13 on the oldest
 // Macs the launcher runs on reads it.
 
+import { NAME, downloadsFor, installPanel, make, resolvedDownloads } from "./velquarin-jogar-panel.js";
+
+export { downloadsFor };
+
 const LINK_START = "velquarin-local://launch?target=";
-const NAME = "velquarin-jogar";
 // Chromium-based browsers on Windows hand no longer link to the system.
 const LONGEST_SAFE_LINK = 2000;
 const DEFAULT_WAIT_MS = 2500;
-
-const DOWNLOADS = [
-  { key: "windows", system: "windows", label: "Baixar para Windows" },
-  { key: "macos", system: "macos", label: "Baixar para macOS" },
-  { key: "deb", system: "linux", label: "Baixar para Linux: .deb (Debian, Ubuntu, Mint)" },
-  { key: "rpm", system: "linux", label: "Baixar para Linux: .rpm (Fedora, openSUSE)" },
-  {
-    key: "archive",
-    system: "linux",
-    label: "Baixar para Linux: .tar.gz (só para o seu usuário, sem senha de administrador)",
-  },
-];
+// Shorter, and a launcher on a busy machine has no time to take over; longer, and the player waits
+// for the panel with nothing to do.
+const SHORTEST_WAIT_MS = 500;
+const LONGEST_WAIT_MS = 10000;
 
 const TEXTS = {
-  title: "Instale o Inicializador Velquarin para jogar",
-  intro:
-    "O jogo abre pelo Inicializador Velquarin, um programa pequeno que fica no seu computador. " +
-    "Se nada aconteceu ao clicar em Jogar, ele ainda não está instalado.",
-  mobile:
-    "O jogo roda em computadores com Windows, macOS ou Linux: abra esta página num computador " +
-    "para jogar.",
-  others: "Outros sistemas",
-  after: "Depois de instalar, volte a esta página.",
-  retry: "Já instalei — tentar de novo",
-  close: "Fechar",
+  opening: "Abrindo o jogo…",
+  // One literal, as the troubleshooting page quotes it.
+  refused:
+    "Este botão não consegue abrir o jogo: o endereço do jogo que o site usa não é aceito pelo Inicializador Velquarin. Avise o suporte do site.",
 };
 
 // --- The link check --------------------------------------------------------------------------
@@ -62,22 +53,30 @@ async function loadCheck() {
   const exports = instance.exports;
   exports._initialize();
   const decoder = new TextDecoder();
-  return function checkBytes(bytes) {
+  // Calls read(at) with the bytes copied into the module's memory at `at`.
+  function withBytes(bytes, read) {
     const at = exports.malloc(Math.max(bytes.length, 1)) >>> 0;
     if (at === 0) throw new Error(NAME + ": sem memória para um link de " + bytes.length + " bytes");
-    let verdictAt;
     try {
       new Uint8Array(exports.memory.buffer, at, bytes.length).set(bytes);
-      verdictAt = exports.velquarin_check_link(at, bytes.length) >>> 0;
+      return read(at);
     } finally {
       exports.free(at);
     }
-    // Taken after the call: memory that grew during it has a new buffer.
-    const memory = exports.memory.buffer;
-    const words = new DataView(memory, verdictAt, 7 * 4);
-    const word = (i) => words.getUint32(4 * i, true);
-    const text = (i) => decoder.decode(new Uint8Array(memory, word(i), word(i + 1)));
-    return { accepted: word(0) === 1, target: text(1), rule: text(3), reason: text(5) };
+  }
+  return {
+    verdict(bytes) {
+      const verdictAt = withBytes(bytes, (at) => exports.velquarin_check_link(at, bytes.length) >>> 0);
+      // Taken after the call: memory that grew during it has a new buffer.
+      const memory = exports.memory.buffer;
+      const words = new DataView(memory, verdictAt, 7 * 4);
+      const word = (i) => words.getUint32(4 * i, true);
+      const text = (i) => decoder.decode(new Uint8Array(memory, word(i), word(i + 1)));
+      return { accepted: word(0) === 1, target: text(1), rule: text(3), reason: text(5) };
+    },
+    firstRefused(bytes) {
+      return withBytes(bytes, (at) => exports.velquarin_first_refused_character(at, bytes.length) >>> 0);
+    },
   };
 }
 
@@ -85,10 +84,22 @@ async function loadCheck() {
 // the projector would get, "" when refused), rule (the refusing rule's name, "none" when accepted),
 // reason (the rule in Portuguese) }. Only once `ready` has resolved.
 export function checkLink(link) {
+  if (link === undefined || link === null) {
+    throw new TypeError(NAME + ": checkLink precisa do link: um texto, ou os seus bytes num Uint8Array");
+  }
+  if (typeof link !== "string" && !(link instanceof Uint8Array)) {
+    throw new TypeError(NAME + ": checkLink recebe um texto ou um Uint8Array, não " + kindOf(link));
+  }
   if (check === null) {
     throw new Error(NAME + ": a verificação de links ainda não carregou; espere por ready");
   }
-  return check(typeof link === "string" ? new TextEncoder().encode(link) : link);
+  return check.verdict(typeof link === "string" ? new TextEncoder().encode(link) : link);
+}
+
+function kindOf(value) {
+  if (value === null) return "null";
+  if (typeof value !== "object") return typeof value;
+  return (value.constructor && value.constructor.name) || "object";
 }
 
 // encodeURIComponent refuses a lone surrogate. It stands for no character a link could carry, so it
@@ -117,7 +128,7 @@ function wellFormed(text) {
 function targetText(target) {
   if (typeof target === "string") return target;
   if (typeof URL === "function" && target instanceof URL) return target.href;
-  throw new TypeError(NAME + ": o endereço do jogo deve ser um texto ou uma URL, não " + typeof target);
+  throw new TypeError(NAME + ": o endereço do jogo deve ser um texto ou uma URL, não " + kindOf(target));
 }
 
 function linkCarrying(target) {
@@ -132,12 +143,17 @@ export function linkForTarget(target) {
   const link = linkCarrying(text);
   const verdict = checkLink(link);
   if (!verdict.accepted) {
+    const refused = verdict.rule === "target-characters" ? refusedCharacter(text) : null;
     const error = new Error(
       NAME + ": o launcher recusaria o endereço " + JSON.stringify(text) + " (" + verdict.rule +
-        ": " + verdict.reason + ")",
+        ": " + verdict.reason + (refused ? "; " + refused.sentence : "") + ")",
     );
     error.rule = verdict.rule;
     error.reason = verdict.reason;
+    if (refused) {
+      error.character = refused.character;
+      error.index = refused.index;
+    }
     throw error;
   }
   if (link.length > LONGEST_SAFE_LINK) {
@@ -149,6 +165,43 @@ export function linkForTarget(target) {
   return link;
 }
 
+// The first character of the target that the characters rule refused: { character, index (in the
+// text), sentence }, the sentence counting characters from 1.
+function refusedCharacter(text) {
+  const bytes = new TextEncoder().encode(wellFormed(text));
+  const at = check.firstRefused(bytes);
+  if (at >= bytes.length) return null;
+  // The rule is read after the one on letters past ASCII, so the bytes before it are characters.
+  const index = new TextDecoder().decode(bytes.subarray(0, at)).length;
+  const character = String.fromCharCode(bytes[at]);
+  const code = "U+" + ("000" + bytes[at].toString(16).toUpperCase()).slice(-4);
+  let why = "";
+  if (character === "%") why = ", que não começa um escape %XX";
+  else if (character === "#") why = ", um segundo #";
+  return {
+    character,
+    index,
+    sentence:
+      "o primeiro caractere recusado é " + JSON.stringify(character) + " (" + code + "), o " +
+      (index + 1) + "º do endereço" + why,
+  };
+}
+
+// A wait the site asked for, in milliseconds, or the default.
+function checkedWait(waitMs) {
+  if (waitMs === undefined) return DEFAULT_WAIT_MS;
+  if (typeof waitMs !== "number") {
+    throw new TypeError(NAME + ": waitMs deve ser um número de milissegundos, não " + kindOf(waitMs));
+  }
+  if (!(waitMs >= SHORTEST_WAIT_MS && waitMs <= LONGEST_WAIT_MS)) {
+    throw new RangeError(
+      NAME + ": waitMs deve ficar entre " + SHORTEST_WAIT_MS + " e " + LONGEST_WAIT_MS +
+        " milissegundos, não " + waitMs,
+    );
+  }
+  return waitMs;
+}
+
 // --- Opening the link ------------------------------------------------------------------------
 
 // Opens the link, which the browser hands to the launcher, and calls onNotOpened when within
@@ -156,6 +209,7 @@ export function linkForTarget(target) {
 // launcher is installed. Must run in a user gesture (a click), or browsers open nothing. Returns a
 // function that stops the watch.
 export function openLink(link, onNotOpened, waitMs) {
+  const wait = checkedWait(waitMs);
   const signs = [
     [window, "blur"],
     [window, "pagehide"],
@@ -171,13 +225,10 @@ export function openLink(link, onNotOpened, waitMs) {
     stop();
   }
   for (const [where, type] of signs) where.addEventListener(type, onSign);
-  timer = setTimeout(
-    () => {
-      stop();
-      onNotOpened();
-    },
-    waitMs === undefined ? DEFAULT_WAIT_MS : waitMs,
-  );
+  timer = setTimeout(() => {
+    stop();
+    onNotOpened();
+  }, wait);
   window.location.href = link;
   return stop;
 }
@@ -200,160 +251,17 @@ export function systemOf(nav) {
   return "other";
 }
 
-function resolvedDownloads(downloads) {
-  if (downloads === null || typeof downloads !== "object") {
-    throw new TypeError(NAME + ": options.downloads deve dar os endereços dos downloads");
-  }
-  const known = DOWNLOADS.map((d) => d.key);
-  const base = typeof document === "object" ? document.baseURI : undefined;
-  const resolved = {};
-  for (const key of Object.keys(downloads)) {
-    if (known.indexOf(key) < 0) {
-      throw new TypeError(NAME + ": options.downloads." + key + " não existe; use " + known.join(", "));
-    }
-    const url = new URL(String(downloads[key]), base);
-    if (url.protocol !== "https:" && url.protocol !== "http:") {
-      throw new TypeError(NAME + ": options.downloads." + key + " não é um endereço http(s): " + url);
-    }
-    resolved[key] = url.href;
-  }
-  if (Object.keys(resolved).length === 0) {
-    throw new TypeError(NAME + ": options.downloads não tem nenhum endereço");
-  }
-  return resolved;
-}
-
-// The downloads the site gave, those for the player's system first: { first, others }, each a
-// list of { key, label, href } in a fixed order.
-export function downloadsFor(system, downloads) {
-  const given = DOWNLOADS.filter((d) => downloads[d.key] !== undefined).map((d) => ({
-    key: d.key,
-    system: d.system,
-    label: d.label,
-    href: downloads[d.key],
-  }));
-  const strip = (d) => ({ key: d.key, label: d.label, href: d.href });
-  return {
-    first: given.filter((d) => d.system === system).map(strip),
-    others: given.filter((d) => d.system !== system).map(strip),
-  };
-}
-
-// --- The install panel -----------------------------------------------------------------------
-
-let panels = 0;
-
-function make(tag, className, text) {
-  const element = document.createElement(tag);
-  if (className) element.className = NAME + "-" + className;
-  if (text !== undefined) element.textContent = text;
-  return element;
-}
-
-function downloadList(entries) {
-  const list = make("ul", "downloads");
-  for (const entry of entries) {
-    const item = document.createElement("li");
-    const link = make("a", "download", entry.label);
-    link.href = entry.href;
-    link.dataset.download = entry.key;
-    item.appendChild(link);
-    list.appendChild(item);
-  }
-  return list;
-}
-
-// A dialog element, modal where the browser has showModal (Safari from 15.4), else shown in place
-// with the same roles, focus and Escape.
-function installPanel(system, downloads, onRetry, onClosed) {
-  const id = NAME + "-" + ++panels;
-  const dialog = make("dialog", "panel");
-  dialog.setAttribute("aria-labelledby", id + "-title");
-  dialog.setAttribute("aria-describedby", id + "-intro");
-  const title = make("h2", "title", TEXTS.title);
-  title.id = id + "-title";
-  const intro = make("p", "intro", TEXTS.intro);
-  intro.id = id + "-intro";
-  dialog.append(title, intro);
-  if (system === "mobile") dialog.appendChild(make("p", "note", TEXTS.mobile));
-
-  const { first, others } = downloadsFor(system, downloads);
-  if (first.length > 0) {
-    dialog.appendChild(downloadList(first));
-    if (others.length > 0) {
-      const more = make("details", "others");
-      more.append(make("summary", "", TEXTS.others), downloadList(others));
-      dialog.appendChild(more);
-    }
-  } else {
-    dialog.appendChild(downloadList(others));
-  }
-  dialog.appendChild(make("p", "after", TEXTS.after));
-
-  const actions = make("div", "actions");
-  const retry = make("button", "retry", TEXTS.retry);
-  const close = make("button", "close", TEXTS.close);
-  retry.type = "button";
-  close.type = "button";
-  actions.append(retry, close);
-  dialog.appendChild(actions);
-
-  const modal = typeof dialog.showModal === "function";
-  if (!modal) {
-    dialog.setAttribute("role", "dialog");
-    dialog.setAttribute("aria-modal", "true");
-    dialog.classList.add(NAME + "-inline");
-  }
-  let shown = false;
-  function hide() {
-    if (!shown) return;
-    shown = false;
-    if (modal) {
-      if (dialog.open) dialog.close();
-    } else {
-      dialog.removeAttribute("open");
-      document.removeEventListener("keydown", onKey, true);
-    }
-    onClosed();
-  }
-  function onKey(event) {
-    if (event.key === "Escape" || event.key === "Esc") {
-      event.preventDefault();
-      hide();
-    }
-  }
-  // Escape, and anything else that closes a modal dialog.
-  dialog.addEventListener("close", hide);
-  retry.addEventListener("click", () => {
-    hide();
-    onRetry();
-  });
-  close.addEventListener("click", hide);
-  document.body.appendChild(dialog);
-
-  return {
-    show() {
-      if (shown) return;
-      shown = true;
-      if (modal) {
-        dialog.showModal();
-      } else {
-        dialog.setAttribute("open", "");
-        document.addEventListener("keydown", onKey, true);
-      }
-      (dialog.querySelector("a") || retry).focus();
-    },
-    hide,
-  };
-}
-
 // --- The button ------------------------------------------------------------------------------
 
-// Makes `element` (a button or a link) open the launcher on `target`, the game's address. When
-// nothing takes over within about 2.5 s, the install panel shows, with the downloads for the
-// player's system first; options.downloads gives their addresses (keys windows, macos, deb, rpm,
-// archive; any of them). options.waitMs changes the wait. A target the launcher would refuse is an
-// error in the console, and the button then opens nothing.
+// Makes `element` (a button or a link) open the launcher on `target`, the game's address. After a
+// click it says "Abrindo o jogo…" for the wait, and takes no other click meanwhile; when nothing
+// took over within it, the install panel shows, with the downloads for the player's system first.
+// A phone or tablet gets the panel at once, saying to play on a computer. options.downloads gives
+// the downloads' addresses (keys windows, macos, deb, rpm, archive; any of them), each a text or
+// { href, sha256 }; options.panelLink an element (a link or a button) whose click shows the panel;
+// options.waitMs the wait, 500 to 10000 ms. A site's mistake in these throws a TypeError or a
+// RangeError. A target the launcher would refuse is an error in the console, and a click then
+// shows a short message after the button instead of opening anything.
 // Returns { link: a promise of the checked link, showPanel() }.
 export function playButton(element, target, options) {
   if (!element || typeof element.addEventListener !== "function") {
@@ -362,6 +270,11 @@ export function playButton(element, target, options) {
   const settings = options || {};
   const text = targetText(target);
   const downloads = resolvedDownloads(settings.downloads);
+  const waitMs = checkedWait(settings.waitMs);
+  const panelLink = settings.panelLink;
+  if (panelLink !== undefined && (!panelLink || typeof panelLink.addEventListener !== "function")) {
+    throw new TypeError(NAME + ": options.panelLink deve ser o elemento que mostra o painel");
+  }
   const system = systemOf(navigator);
 
   let link = null;
@@ -383,29 +296,80 @@ export function playButton(element, target, options) {
     console.error(error);
   });
 
+  // To what had it before the panel, "Jogar" or the panel's link, or else to "Jogar".
+  function giveFocusBack(before) {
+    const back = before && before !== document.body && typeof before.focus === "function" ? before : element;
+    back.focus();
+  }
   let panel = null;
-  let stopWatch = null;
   function showPanel() {
-    if (panel === null) panel = installPanel(system, downloads, play, () => element.focus());
+    if (panel === null) panel = installPanel(system, downloads, play, giveFocusBack);
     panel.show();
   }
+
+  // The button's own content, put back once the wait is over.
+  let content = null;
+  let openingTimer = 0;
+  function setOpening(opening) {
+    if (opening === (content !== null)) return;
+    if (opening) {
+      content = Array.prototype.slice.call(element.childNodes);
+      element.textContent = TEXTS.opening;
+      element.setAttribute("aria-busy", "true");
+      element.classList.add(NAME + "-opening");
+    } else {
+      element.textContent = "";
+      for (const node of content) element.appendChild(node);
+      content = null;
+      element.removeAttribute("aria-busy");
+      element.classList.remove(NAME + "-opening");
+    }
+  }
+
+  let message = null;
+  function showRefusal() {
+    console.error(refused);
+    if (message !== null) return;
+    message = make("p", "message", TEXTS.refused);
+    message.setAttribute("role", "alert");
+    element.insertAdjacentElement("afterend", message);
+  }
+
+  let stopWatch = null;
   function open(checkedLink) {
     if (stopWatch !== null) stopWatch();
-    stopWatch = openLink(checkedLink, showPanel, settings.waitMs);
+    clearTimeout(openingTimer);
+    // Back before the panel shows, so that the focus it gives back lands on "Jogar".
+    openingTimer = setTimeout(() => setOpening(false), waitMs);
+    stopWatch = openLink(checkedLink, showPanel, waitMs);
   }
   function play() {
     if (refused !== null) {
-      console.error(refused);
-    } else if (link !== null) {
-      open(link);
-    } else {
-      // Still loading: the click still counts as the player's for a few seconds.
-      checked.then(open, () => {});
+      showRefusal();
+    } else if (system === "mobile") {
+      showPanel();
+    } else if (content === null) {
+      setOpening(true);
+      if (link !== null) {
+        open(link);
+      } else {
+        // Still loading: the click still counts as the player's for a few seconds.
+        checked.then(open, () => {
+          setOpening(false);
+          showRefusal();
+        });
+      }
     }
   }
   element.addEventListener("click", (event) => {
     event.preventDefault();
     play();
   });
+  if (panelLink !== undefined) {
+    panelLink.addEventListener("click", (event) => {
+      event.preventDefault();
+      showPanel();
+    });
+  }
   return { link: checked, showPanel };
 }

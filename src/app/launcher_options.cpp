@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +28,14 @@ struct OptionText {
 constexpr std::array<OptionText, 6> kOptionTexts = {{
     {LauncherOption::help, "--help", "", "mostra esta ajuda"},
     {LauncherOption::version, "--version", "", "mostra a versão"},
-    {LauncherOption::chooseProjector, "--choose-projector", "",
-     "escolhe o Flash Player que abre o jogo, sem abrir o jogo"},
+    {LauncherOption::chooseProjector, "--choose-projector", "[CAMINHO]",
+     "escolhe o Flash Player que abre o jogo (o de CAMINHO, ou numa janela), sem abrir o jogo"},
     {LauncherOption::forgetProjector, "--forget-projector", "",
-     "esquece o Flash Player escolhido; o launcher volta a procurá-lo"},
+     "esquece o Flash Player escolhido; o Inicializador volta a procurá-lo"},
     {LauncherOption::checkLink, "--check-link", "LINK",
      "diz se o link é aceito e, se não for, qual regra o recusa"},
     {LauncherOption::status, "--status", "",
-     "mostra a versão, onde o launcher está e o que ele usa"},
+     "mostra a versão, onde o Inicializador está e o que ele usa"},
 }};
 
 constexpr int kDone = 0;
@@ -50,11 +51,19 @@ std::string helpText(const std::string& program, std::span<const LauncherOption>
   std::string text = "Uso: " + program + " LINK\n  ou: " + program + " OPÇÃO\n\n" +
                      "Abre o jogo Sorvanta no Flash Player Projector a partir de um link " +
                      "velquarin-local://launch?target=….\n\nOpções:\n";
-  for (const LauncherOption option : options) {
-    const OptionText& described = textOf(option);
+  const auto usageOf = [](const OptionText& described) {
     std::string usage(described.name);
     if (!described.argument.empty()) usage.append(" ").append(described.argument);
-    usage.resize(std::max<std::size_t>(usage.size() + 2, 22), ' ');
+    return usage;
+  };
+  std::size_t width = 0;
+  for (const LauncherOption option : options) {
+    width = std::max(width, usageOf(textOf(option)).size() + 2);
+  }
+  for (const LauncherOption option : options) {
+    const OptionText& described = textOf(option);
+    std::string usage = usageOf(described);
+    usage.resize(width, ' ');
     text.append("  ").append(usage).append(described.help).append("\n");
   }
   return text;
@@ -75,19 +84,51 @@ int checkLink(PlatformServices& platform, const std::string& link) {
   return kNotDone;
 }
 
-int chooseProjector(PlatformServices& platform, const ProjectorProfile& profile) {
-  ProjectorPick pick;
+bool isAbsolutePath(std::string_view path, PathStyle style) {
+  if (style == PathStyle::posix) return path.starts_with('/');
+  const bool drive = path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+  return drive || path.starts_with("\\\\");
+}
+
+// The path given, judged as a pick is; or the picker.
+ProjectorPick givenOrPickedProjector(PlatformServices& platform, const ProjectorProfile& profile,
+                                     const std::optional<std::string>& given) {
+  if (!given) return pickProjector(platform, profile);
+  // Remembered, a relative path would name another file from wherever a link starts it.
+  if (!isAbsolutePath(*given, profile.pathStyle)) {
+    platform.runAlert("O caminho " + *given + " não é completo.",
+                      "Dê o caminho inteiro do Flash Player Projector, a partir da raiz do disco.");
+    return {.outcome = ProjectorPick::Outcome::unusable, .path = {}};
+  }
+  if (!platform.fileExistsAtPath(*given)) {
+    platform.runAlert("Não há nenhum arquivo em " + pathForUser(platform, *given) + ".",
+                      "Verifique o caminho do Flash Player Projector e tente de novo.");
+    return {.outcome = ProjectorPick::Outcome::unusable, .path = {}};
+  }
+  return examineGivenProjector(platform, profile, *given);
+}
+
+int chooseProjector(PlatformServices& platform, const ProjectorProfile& profile,
+                    const std::optional<std::string>& given) {
+  ProjectorPick pick = givenOrPickedProjector(platform, profile, given);
   bool downloaded = false;
-  for (;;) {
-    pick = pickProjector(platform, profile);
-    if (pick.outcome != ProjectorPick::Outcome::downloadAsked) break;
+  // A refused pick's box may offer the build's download instead.
+  while (pick.outcome == ProjectorPick::Outcome::downloadAsked) {
     DownloadedProjector fetched = downloadProjector(platform, profile);
-    if (fetched.outcome == DownloadedProjector::Outcome::pick) continue;
+    if (fetched.outcome == DownloadedProjector::Outcome::pick) {
+      pick = pickProjector(platform, profile);
+      continue;
+    }
     if (fetched.outcome != DownloadedProjector::Outcome::placed) return kNotDone;
     // Nothing starts it here, so it is remembered as it is.
     pick = {.outcome = ProjectorPick::Outcome::picked, .path = std::move(fetched.path)};
     downloaded = true;
-    break;
+  }
+  if (pick.outcome == ProjectorPick::Outcome::notShown) {
+    // Without a display the picker cannot come up; a script or support is told what works.
+    platform.runAlert("Não foi possível mostrar a janela de escolha do Flash Player.",
+                      "Dê o caminho dele: --choose-projector CAMINHO.");
+    return kNotDone;
   }
   if (pick.outcome != ProjectorPick::Outcome::picked) return kNotDone;
   SettingsWrite write;
@@ -118,7 +159,7 @@ int forgetProjector(PlatformServices& platform) {
   }
   platform.showInformation(
       "O Flash Player lembrado (" + pathForUser(platform, *remembered) +
-      ") foi esquecido. No próximo jogo, o launcher vai procurá-lo de novo.\n");
+      ") foi esquecido. No próximo jogo, o Inicializador vai procurá-lo de novo.\n");
   return kDone;
 }
 
@@ -131,7 +172,7 @@ int showStatus(PlatformServices& platform, const ProjectorProfile& profile) {
     text += "nenhum programa registrado\n";
   } else {
     text += status.linkHandler +
-            (status.linkHandlerIsThisLauncher ? " (este launcher)\n" : " (outro programa)\n");
+            (status.linkHandlerIsThisLauncher ? " (este Inicializador)\n" : " (outro programa)\n");
   }
   const std::optional<std::string> remembered =
       platform.stringForKey(std::string(kProjectorPathKey));
@@ -145,14 +186,15 @@ int showStatus(PlatformServices& platform, const ProjectorProfile& profile) {
   }
   const std::optional<std::string> found = findProjector(platform, profile);
   text += "Flash Player que será usado: " +
-          (found ? pathForUser(platform, *found) : std::string("nenhum; o launcher vai pedir um")) +
+          (found ? pathForUser(platform, *found)
+                 : std::string("nenhum; o Inicializador vai pedir um")) +
           "\n";
   const auto place = [&text](std::string_view what, const std::string& where) {
     if (!where.empty()) text += std::string(what) + ": " + where + "\n";
   };
   place("Configurações", status.settingsPlace);
   place("Registro do Flash Player", status.projectorLogPlace);
-  place("Registro do launcher", status.launcherLogPlace);
+  place("Registro do Inicializador", status.launcherLogPlace);
   platform.showInformation(text);
   return kDone;
 }
@@ -168,9 +210,13 @@ std::optional<int> runLauncherOption(PlatformServices& platform, const Projector
   const auto chosen = std::find_if(options.begin(), options.end(), [&](LauncherOption option) {
     return textOf(option).name == arguments[1];
   });
-  const std::size_t wanted =
-      chosen != options.end() && *chosen == LauncherOption::checkLink ? 3 : 2;
-  if (chosen == options.end() || arguments.size() != wanted) {
+  const bool takesArgument = chosen != options.end() && *chosen == LauncherOption::checkLink;
+  const bool mayTakeArgument =
+      chosen != options.end() && *chosen == LauncherOption::chooseProjector;
+  const bool fits = takesArgument
+                        ? arguments.size() == 3
+                        : arguments.size() == 2 || (mayTakeArgument && arguments.size() == 3);
+  if (chosen == options.end() || !fits) {
     platform.showInformation("Opção desconhecida ou incompleta: " + arguments[1] + "\n\n" +
                              helpText(program, options));
     return kUnknownOption;
@@ -183,7 +229,9 @@ std::optional<int> runLauncherOption(PlatformServices& platform, const Projector
       platform.showInformation(versionText());
       return kDone;
     case LauncherOption::chooseProjector:
-      return chooseProjector(platform, profile);
+      return chooseProjector(
+          platform, profile,
+          arguments.size() == 3 ? std::optional<std::string>(arguments[2]) : std::nullopt);
     case LauncherOption::forgetProjector:
       return forgetProjector(platform);
     case LauncherOption::checkLink:

@@ -43,9 +43,15 @@ struct OpenPanelRequest {
 struct OpenPanelResponse {
   long result = 0;
   std::vector<std::string> paths;
+  // False when the platform could show no picker at all (no display), rather than the user
+  // cancelling it.
+  bool shown = true;
 };
 
-// A modal box with buttons of its own, in the order they are given.
+// A modal box with buttons of its own. Every box gives them in one order: the default first, then
+// the others, and the one that dismisses the box ("Cancelar", or "OK" where nothing is undone)
+// last. Each platform places them from that order as its guidelines say (Windows left to right,
+// GTK right to left, AppKit from the right), so a button added anywhere follows this rule.
 struct AlertRequest {
   std::string messageText;
   std::string informativeText;
@@ -137,7 +143,8 @@ enum class ExecutablePermission {
 // The user's own folders, where the platform has them.
 enum class UserFolder {
   home,
-  data,  // Linux: $XDG_DATA_HOME, ~/.local/share by default
+  data,       // Linux: $XDG_DATA_HOME, ~/.local/share by default
+  localData,  // Windows: the user's local application data (FOLDERID_LocalAppData)
 };
 
 // What --status reports of the platform.
@@ -240,6 +247,24 @@ class PlatformServices {
   virtual std::optional<std::string> readFileStart(const std::string& path, std::size_t most) = 0;
   // An absolute path; empty where the platform has no such folder or cannot find it.
   virtual std::string userFolderPath(UserFolder folder) = 0;
+  // Whether both paths name one file, links followed: the same device and inode, or the same
+  // volume serial and file index. False when either cannot be found.
+  virtual bool isSameFile(const std::string& /*path*/, const std::string& /*otherPath*/) {
+    return false;
+  }
+  // The product name in a program's version resource, where the platform has them; empty
+  // otherwise.
+  virtual std::string programProductName(const std::string& /*path*/) { return {}; }
+  // Whether a file there may soon be gone: in the user's downloads folder or a temporary folder,
+  // or on removable or read-only media.
+  virtual bool isInPassingPlace(const std::string& /*path*/) { return false; }
+  // Copies a regular file to `destination` as a program for the user (0755 where there are
+  // modes), in folders of the user's own: written under a temporary name beside it, flushed to
+  // disk and renamed over whatever was there. False when it could not be done.
+  virtual bool copyProgramForUser(const std::string& /*source*/,
+                                  const std::string& /*destination*/) {
+    return false;
+  }
   // A new modal picker for each call.
   virtual OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) = 0;
   // A modal box with the platform's single default button.
@@ -266,7 +291,20 @@ class PlatformServices {
   // Removes a file of the launcher's own; true when it is gone.
   virtual bool removeFile(const std::string& path) = 0;
 
-  // Starts the program with exactly these arguments, no shell, and watches it for at most `limit`.
+  // One game per click. False when a projector that a launcher of this user started for
+  // `target` still runs and started less than `within` ago: a second click, or a double one, then
+  // starts nothing. Otherwise true, and the next runProcess records what it starts for `target`
+  // (the process and its start, checked against the system so that a reused process id is not
+  // taken for it); of two launchers asking at once, one waits until the other has recorded its
+  // start. Where the platform keeps no record, always true.
+  virtual bool claimProjectorStart(const std::string& /*target*/,
+                                   std::chrono::milliseconds /*within*/) {
+    return true;
+  }
+
+  // Starts the program with exactly these arguments, no shell, in its own folder as the working
+  // folder (one it was started from, such as Downloads, may hold libraries planted for it), and
+  // watches it for at most `limit`.
   // On macOS delayed calls and events are still delivered meanwhile; on Linux and Windows the
   // watch holds the main thread, and a call that falls due runs after it. Its standard error is
   // read as it comes (or kept where the platform keeps it), so it never blocks on it, and the watch

@@ -15,8 +15,8 @@ LinuxProgramCheck only(LinuxProgramCheck::Kind kind) {
 
 std::string machineName(const ElfImage& image) {
   std::string name(elfMachineName(image.machine));
-  if (name.empty()) return {};
-  if (image.machine == kElfMachineX86 || image.machine == kElfMachineX86_64) return name;
+  // Names that say their width already ("ARM de 64 bits") are not told it twice.
+  if (name.empty() || name.ends_with(" bits")) return name;
   return name + (image.is64Bit ? " (64 bits)" : " (32 bits)");
 }
 

@@ -2,9 +2,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "projector/archive_pick.hpp"
 #include "projector/failed_start.hpp"
+#include "projector/kept_pick.hpp"
 #include "projector/linux_program.hpp"
 #include "projector/linux_start_failure.hpp"
 #include "projector/path_components.hpp"
@@ -27,6 +29,10 @@ constexpr std::array<std::string_view, 2> kSystem = {"/usr/local/bin/flashplayer
                                                      "/usr/bin/flashplayer"};
 
 constexpr std::string_view kProjectorName = "flashplayer";
+// The launcher under its own name, wherever a copy of it lies, and the scripts it comes with.
+constexpr std::string_view kLauncherName = "velquarin-launcher";
+constexpr std::array<std::string_view, 3> kLauncherScripts = {"install-user", "uninstall-user",
+                                                              "uninstall-linux"};
 // Where an ELF's program headers and interpreter lie, and a tar's magic.
 constexpr std::size_t kStartBytes = 4096;
 constexpr const char* kOwnImage = "/proc/self/exe";
@@ -113,12 +119,13 @@ std::string archiveAdvice(ArchiveProjector::Finding finding) {
 }
 
 // A browser saves a download without the execute bit; the user who picked it may grant it.
-bool userLetsItRun(PlatformServices& platform) {
+bool userLetsItRun(PlatformServices& platform, const std::string& path) {
   constexpr std::size_t kAllow = 0;
   constexpr std::size_t kCancel = 1;
   const AlertRequest question{
       .messageText = "O arquivo escolhido não pode ser executado.",
-      .informativeText = "Deseja permitir que ele seja executado como programa?",
+      .informativeText =
+          "Deseja permitir que " + pathForUser(platform, path) + " seja executado como programa?",
       .buttons = {"Permitir", "Cancelar"},
       .defaultButton = kAllow,
       .cancelButton = kCancel,
@@ -170,8 +177,11 @@ PickExamination acceptProgram(PlatformServices& platform, const std::string& pat
     case FileKind::executableFile:
       return usablePick(path);
     case FileKind::regularFile:
-      if (userLetsItRun(platform)) return grantExecution(platform, path);
-      break;
+      if (!userLetsItRun(platform, path)) break;
+      // One that is to be copied gets the bit on its copy: the file itself, perhaps on read-only
+      // media, is left as it is.
+      if (platform.isInPassingPlace(path)) return usablePick(path);
+      return grantExecution(platform, path);
     case FileKind::missing:
     case FileKind::directory:
     case FileKind::other:
@@ -244,7 +254,27 @@ PickExamination examineArchive(PlatformServices& platform, const std::string& pa
           ", ou extraia o arquivo e escolha o flashplayer de dentro.");
 }
 
-PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& /*profile*/,
+// Picked, the launcher would start itself on every link, and a script of its own would install
+// or remove it again.
+std::optional<PickExamination> refuseLauncherFile(PlatformServices& platform,
+                                                  const std::string& path) {
+  const std::string name = lastPathComponent(path);
+  if (name == kLauncherName || platform.isSameFile(path, platform.bundlePath())) {
+    return refusedPick("Este é o próprio Inicializador Velquarin, não o Flash Player.",
+                       "Escolha o Flash Player Projector: o arquivo flashplayer, que vem em "
+                       "flash_player_sa_linux.x86_64.tar.gz.");
+  }
+  for (const std::string_view script : kLauncherScripts) {
+    if (name == script) {
+      return refusedPick("Este é um script do Inicializador Velquarin, não o Flash Player.",
+                         "Escolha o Flash Player Projector: o arquivo flashplayer, que vem em "
+                         "flash_player_sa_linux.x86_64.tar.gz.");
+    }
+  }
+  return std::nullopt;
+}
+
+PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& profile,
                             const std::string& path) {
   switch (platform.fileKindAtPath(path)) {
     case FileKind::regularFile:
@@ -255,11 +285,17 @@ PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& 
     case FileKind::other:
       return {};
   }
+  if (std::optional<PickExamination> refusal = refuseLauncherFile(platform, path)) {
+    return std::move(*refusal);
+  }
   const std::optional<std::string> start = platform.readFileStart(path, kStartBytes);
+  // An archive's projector is extracted into the player folder already.
   if (start && checkFile(platform, *start).kind == LinuxProgramCheck::Kind::tarArchive) {
     return examineArchive(platform, path);
   }
-  return examineFile(platform, path);
+  PickExamination examined = examineFile(platform, path);
+  if (examined.outcome != PickExamination::Outcome::usable) return examined;
+  return keepPick(platform, profile, examined.path);
 }
 
 // The site may host the projector as it is published, in a tar, or the bare program.
@@ -345,6 +381,7 @@ const ProjectorProfile kLinuxProjectorProfile = {
     .pickerFileType = "",
     .pickerFileTypesName = "",
     .pickerStartsInDownloadsFolder = true,
+    .pickCopyFolder = {.folder = UserFolder::data, .relative = "velquarin/player"},
     .isStartable = &isStartableFile,
     .examinePick = &examinePick,
     .start = &startDirectly,

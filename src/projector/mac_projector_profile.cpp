@@ -92,6 +92,7 @@ const ProjectorProfile kMacProjectorProfile = {
     .pickerFileType = "app",
     .pickerFileTypesName = "",
     .pickerStartsInDownloadsFolder = false,
+    .pickCopyFolder = {},
     .isStartable = &exists,
     .examinePick = &examineBundle,
     .start = &startThroughOpenTool,

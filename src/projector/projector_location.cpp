@@ -111,6 +111,7 @@ ProjectorPick pickProjector(PlatformServices& platform, const ProjectorProfile& 
   for (;;) {
     // Some panels keep a selection after Cancel, so the paths count only on confirmation.
     OpenPanelResponse response = platform.runOpenPanel(request);
+    if (!response.shown) return {.outcome = ProjectorPick::Outcome::notShown, .path = {}};
     if (response.result != kPickerConfirmed || response.paths.empty()) return {};
     PickExamination examined = profile.examinePick(platform, profile, response.paths.front());
     switch (examined.outcome) {
@@ -134,6 +135,21 @@ ProjectorPick pickProjector(PlatformServices& platform, const ProjectorProfile& 
         return {.outcome = ProjectorPick::Outcome::unusable, .path = {}};
     }
   }
+}
+
+ProjectorPick examineGivenProjector(PlatformServices& platform, const ProjectorProfile& profile,
+                                    const std::string& path) {
+  PickExamination examined = profile.examinePick(platform, profile, path);
+  switch (examined.outcome) {
+    case PickExamination::Outcome::usable:
+      return {.outcome = ProjectorPick::Outcome::picked, .path = std::move(examined.path)};
+    case PickExamination::Outcome::refused:
+      platform.runAlert(examined.whatItIs, examined.whatToDo);
+      break;
+    case PickExamination::Outcome::declined:
+      break;
+  }
+  return {.outcome = ProjectorPick::Outcome::unusable, .path = {}};
 }
 
 std::string pathForUser(PlatformServices& platform, const std::string& path) {

@@ -34,8 +34,13 @@ std::string firstBundledPlace(PlatformServices& platform, const ProjectorProfile
 
 // How a turn of the picker ended.
 struct ProjectorPick {
-  // downloadAsked: a refused pick's box asked for the build's download instead.
-  enum class Outcome { picked, cancelled, unusable, downloadAsked };
+  enum class Outcome {
+    picked,
+    cancelled,
+    unusable,
+    notShown,       // the platform could show no picker
+    downloadAsked,  // a refused pick's box asked for the build's download instead
+  };
   Outcome outcome = Outcome::cancelled;
   std::string path;  // the pick, when picked
 };
@@ -44,6 +49,12 @@ struct ProjectorPick {
 // question about it. A refused pick is explained in a box that leads back to the picker. Where
 // the profile remembers a pick at once, a usable one is remembered for the next run.
 ProjectorPick pickProjector(PlatformServices& platform, const ProjectorProfile& profile);
+
+// Judges a path given for the projector, as a pick is judged (and copied where a pick would be),
+// without the picker: a refusal is told in a box, and a question may still be asked. Nothing is
+// remembered here.
+ProjectorPick examineGivenProjector(PlatformServices& platform, const ProjectorProfile& profile,
+                                    const std::string& path);
 
 // A path written for the user: the home folder as "~".
 std::string pathForUser(PlatformServices& platform, const std::string& path);

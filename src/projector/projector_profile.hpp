@@ -70,6 +70,9 @@ struct ProjectorProfile {
   std::string_view pickerFileTypesName;
   // Otherwise the picker opens where the platform puts it.
   bool pickerStartsInDownloadsFolder = false;
+  // The per-user player folder, where a pick in a passing place is copied under its own name;
+  // none when the relative path is empty.
+  UserPlace pickCopyFolder;
   // Whether a candidate found in one of the places above (or remembered) may be started; asks
   // nothing. One that may not is passed over like a missing one.
   bool (*isStartable)(PlatformServices& platform, const std::string& path) = nullptr;

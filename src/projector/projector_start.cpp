@@ -1,5 +1,7 @@
 #include "projector/projector_start.hpp"
 
+#include <chrono>
+
 #include "projector/projector_download.hpp"
 #include "projector/projector_location.hpp"
 #include "projector/unsaved_choice.hpp"
@@ -12,6 +14,8 @@ constexpr const char* kNotFound = "Flash Player não encontrado";
 constexpr const char* kNotFoundAdvice =
     "Instale ou localize o Adobe Flash Player Projector e tente abrir o jogo novamente.";
 constexpr const char* kCannotOpen = "Não foi possível abrir o Flash Player";
+// How long after its start a projector for the same target stands for a new click's game.
+constexpr std::chrono::seconds kOneGamePerClick{10};
 
 // Says that no projector was found; what the user asks for from there.
 ProjectorSource askAfterNotFound(PlatformServices& platform, const ProjectorProfile& profile) {
@@ -40,13 +44,13 @@ ProjectorSource askAfterNotFound(PlatformServices& platform, const ProjectorProf
 // Whether the user, told why the projector did not start, asks for another one.
 bool userWantsAnotherPick(PlatformServices& platform, const ProjectorProfile& profile,
                           const std::string& failure) {
-  constexpr std::size_t kOk = 0;
-  constexpr std::size_t kChooseAnother = 1;
+  constexpr std::size_t kChooseAnother = 0;
+  constexpr std::size_t kOk = 1;
   const AlertRequest box{
       .messageText = kCannotOpen,
       .informativeText = failure,
-      .buttons = {"OK", "Escolher outro…"},
-      .defaultButton = kOk,
+      .buttons = {"Escolher outro…", "OK"},
+      .defaultButton = kChooseAnother,
       .cancelButton = kOk,
   };
   return runProjectorBox(platform, profile, box) == kChooseAnother;
@@ -70,8 +74,10 @@ void startProjector(PlatformServices& platform, const ProjectorProfile& profile,
   while (step != Step::end) {
     switch (step) {
       case Step::start: {
-        const std::optional<std::string> failure = profile.start(platform, current->path, target);
         step = Step::end;
+        // A double click on "Jogar": the first launcher's game is already on its way.
+        if (!platform.claimProjectorStart(target, kOneGamePerClick)) break;
+        const std::optional<std::string> failure = profile.start(platform, current->path, target);
         if (!failure) {
           if (current->picked && rememberAfterStart) rememberStartedPick(platform, current->path);
         } else if (!profile.offersAnotherPick) {
@@ -114,6 +120,9 @@ void startProjector(PlatformServices& platform, const ProjectorProfile& profile,
           case ProjectorPick::Outcome::cancelled:
             // Where a download is offered, the picker was one way among others to get one.
             step = offersDownload(profile) ? Step::notFound : Step::end;
+            break;
+          case ProjectorPick::Outcome::notShown:
+            step = Step::end;
             break;
         }
         break;

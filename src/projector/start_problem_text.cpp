@@ -34,7 +34,7 @@ std::optional<std::string> describeStartProblem(ProcessRun::StartProblem problem
              ". Feche outros programas e tente de novo.";
     case Problem::elevationRequired:
       return program +
-             " pede permissão de administrador, e o launcher não abre programas como "
+             " pede permissão de administrador, e o Inicializador não abre programas como "
              "administrador. Use uma cópia do Flash Player Projector que não peça essa permissão.";
   }
   return std::nullopt;

@@ -31,7 +31,7 @@ std::string describeSettingsProblem(const SettingsWrite& write) {
 
 std::string describeUnsavedChoice(const SettingsWrite& write) {
   return describeSettingsProblem(write) +
-         " Na próxima vez, o launcher não vai se lembrar desta escolha.";
+         " Na próxima vez, o Inicializador não vai se lembrar desta escolha.";
 }
 
 }  // namespace velquarin

@@ -53,7 +53,13 @@ WindowsProgramCheck checkPeImage(std::string_view start,
   // The subsystem lies 68 bytes into the optional header, in PE32 and PE32+ alike.
   const std::optional<std::uint32_t> subsystem = littleEndian(start, coff + 20 + 68, 2);
   if (!machine || !subsystem) return WindowsProgramCheck::notAProgram;
-  if (!runs(*machine, runnableMachines)) return WindowsProgramCheck::otherMachine;
+  if (!runs(*machine, runnableMachines)) {
+    const bool onlyI386 = std::all_of(runnableMachines.begin(), runnableMachines.end(),
+                                      [](std::uint16_t runs) { return runs == kPeMachineI386; });
+    return *machine == kPeMachineAmd64 && !runnableMachines.empty() && onlyI386
+               ? WindowsProgramCheck::needs64Bit
+               : WindowsProgramCheck::otherMachine;
+  }
   if (*subsystem != kSubsystemGui && *subsystem != kSubsystemConsole) {
     return WindowsProgramCheck::otherSubsystem;
   }

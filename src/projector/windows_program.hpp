@@ -13,6 +13,7 @@ enum class WindowsProgramCheck {
   refusedName,     // not an .exe, or a name Windows would read another way (see below)
   shortcut,        // a .lnk, or a file that starts like one
   otherMachine,    // a PE image for a processor this Windows does not run programs of
+  needs64Bit,      // an AMD64 image on a Windows that runs 32-bit x86 programs only
   otherSubsystem,  // a PE image that is no program (a driver, an EFI image, ...)
   notAProgram,     // anything else, a DOS program included
   archive,

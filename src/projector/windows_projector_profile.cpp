@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "projector/failed_start.hpp"
+#include "projector/kept_pick.hpp"
 #include "projector/path_components.hpp"
 #include "projector/projector_download_source.hpp"
 #include "projector/projector_profile.hpp"
@@ -20,6 +21,13 @@ namespace {
 // The names the projector is published under: the plain one, and the standalone download's.
 constexpr std::array<std::string_view, 2> kBundled = {"player\\flashplayer.exe",
                                                       "player\\flashplayer_32_sa.exe"};
+
+// What the launcher's own programs (it, its installer and its uninstaller) give as the product in
+// their version resources.
+constexpr std::string_view kOwnProductName = "Inicializador Velquarin";
+constexpr std::string_view kOwnProgramPrefix = "velquarinlauncher";
+constexpr const char* kProjectorExample =
+    "Escolha o programa do Flash Player Projector, como flashplayer_32_sa.exe.";
 
 // Where the PE headers lie in every program a linker writes.
 constexpr std::size_t kStartBytes = 4096;
@@ -41,11 +49,46 @@ bool isStartableProgram(PlatformServices& platform, const std::string& path) {
   return checkFile(platform, path) == WindowsProgramCheck::program;
 }
 
-PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& /*profile*/,
+std::string lowerCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// Picked, the launcher would start itself on every link, and its installer would install it again
+// on every "Jogar".
+PickExamination examineProgram(PlatformServices& platform, const ProjectorProfile& profile,
+                               const std::string& path) {
+  if (platform.isSameFile(path, platform.bundlePath())) {
+    return refusedPick("Este é o próprio Inicializador Velquarin, não o Flash Player.",
+                       kProjectorExample);
+  }
+  const std::string name = lowerCase(lastPathComponent(path, PathStyle::windows));
+  if (name.starts_with(kOwnProgramPrefix) || platform.programProductName(path) == kOwnProductName) {
+    if (name.find("desinstal") != std::string::npos || name.find("uninst") != std::string::npos) {
+      return refusedPick("Este é o desinstalador do Inicializador Velquarin, não o Flash Player.",
+                         kProjectorExample);
+    }
+    if (name.find("setup") != std::string::npos || name.find("instal") != std::string::npos) {
+      return refusedPick("Este é o instalador do Inicializador Velquarin, não o Flash Player.",
+                         kProjectorExample);
+    }
+    return refusedPick("Este programa faz parte do Inicializador Velquarin, não é o Flash Player.",
+                       kProjectorExample);
+  }
+  return keepPick(platform, profile, path);
+}
+
+PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& profile,
                             const std::string& path) {
   switch (checkFile(platform, path)) {
     case WindowsProgramCheck::program:
-      return usablePick(path);
+      return examineProgram(platform, profile, path);
+    case WindowsProgramCheck::needs64Bit:
+      return refusedPick("Este é um programa de 64 bits, e este Windows é de 32 bits.",
+                         "Escolha a versão de 32 bits (x86) do Flash Player Projector, como "
+                         "flashplayer_32_sa.exe.");
     case WindowsProgramCheck::refusedName:
       return refusedPick("Este tipo de arquivo não pode ser usado como Flash Player.",
                          "Escolha o programa do Flash Player Projector, um arquivo .exe como "
@@ -106,6 +149,7 @@ const ProjectorProfile kWindowsProjectorProfile = {
     .pickerFileType = "exe",
     .pickerFileTypesName = "Programas (*.exe)",
     .pickerStartsInDownloadsFolder = true,
+    .pickCopyFolder = {.folder = UserFolder::localData, .relative = "Programs\\Velquarin\\player"},
     .isStartable = &isStartableProgram,
     .examinePick = &examinePick,
     .start = &startDirectly,

@@ -118,6 +118,57 @@ TEST_F(Options, ChooseProjectorPicksChecksAndRemembersWithoutStarting) {
   EXPECT_TRUE(platform.alerts.empty());
 }
 
+TEST_F(Options, ChooseProjectorTakesAPathWithTheChecksAndTheAnswerOfAPick) {
+  const std::string given = "/home/u/jogos/flashplayer";
+  addFile(platform, given, x86_64Program());
+  EXPECT_EQ(run({"--choose-projector", given}), 0);
+  EXPECT_EQ(platform.defaults[kKey], given);
+  EXPECT_TRUE(platform.openPanels.empty());
+  ASSERT_EQ(platform.alerts.size(), 1U);
+  EXPECT_EQ(platform.alerts[0].informativeText,
+            "Os próximos jogos serão abertos com ~/jogos/flashplayer.");
+  EXPECT_EQ(run({"--choose-projector", given, "more"}), 2);
+}
+
+struct GivenPathCase {
+  std::string path;
+  std::string messageText;
+  std::string informativeText;
+};
+
+TEST_F(Options, ChooseProjectorSaysWhyAGivenPathIsRefusedAndKeepsWhatWasRemembered) {
+  platform.defaults[kKey] = "/home/u/antigo";
+  addFile(platform, "/home/u/jogo.swf", "CWS\x0a");
+  const GivenPathCase refused[] = {
+      {"jogos/flashplayer", "O caminho jogos/flashplayer não é completo.",
+       "Dê o caminho inteiro do Flash Player Projector, a partir da raiz do disco."},
+      {"/home/u/nada", "Não há nenhum arquivo em ~/nada.",
+       "Verifique o caminho do Flash Player Projector e tente de novo."},
+      {"/home/u/jogo.swf", "Este é o arquivo do jogo, não o Flash Player.",
+       "Escolha o programa Flash Player Projector, que abre o jogo."},
+  };
+  for (const GivenPathCase& c : refused) {
+    platform.alerts.clear();
+    EXPECT_EQ(run({"--choose-projector", c.path}), 1) << c.path;
+    EXPECT_EQ(platform.defaults[kKey], "/home/u/antigo") << c.path;
+    ASSERT_EQ(platform.alerts.size(), 1U) << c.path;
+    EXPECT_EQ(platform.alerts[0].messageText, c.messageText);
+    EXPECT_EQ(platform.alerts[0].informativeText, c.informativeText);
+  }
+  EXPECT_TRUE(platform.openPanels.empty());
+}
+
+TEST_F(Options, ChooseProjectorWithoutADisplaySaysHowToGiveThePath) {
+  platform.onOpenPanel = [](const OpenPanelRequest&) {
+    return OpenPanelResponse{.result = 0, .paths = {}, .shown = false};
+  };
+  EXPECT_EQ(run({"--choose-projector"}), 1);
+  ASSERT_EQ(platform.alerts.size(), 1U);
+  EXPECT_EQ(platform.alerts[0].messageText,
+            "Não foi possível mostrar a janela de escolha do Flash Player.");
+  EXPECT_EQ(platform.alerts[0].informativeText, "Dê o caminho dele: --choose-projector CAMINHO.");
+}
+
 TEST_F(Options, ChooseProjectorSaysWhenTheChoiceCannotBeKept) {
   const std::string picked = "/home/u/fp";
   addFile(platform, picked, x86_64Program());
@@ -130,10 +181,11 @@ TEST_F(Options, ChooseProjectorSaysWhenTheChoiceCannotBeKept) {
   EXPECT_EQ(run({"--choose-projector"}), 1);
   ASSERT_EQ(platform.alerts.size(), 1U);
   EXPECT_EQ(platform.alerts[0].messageText, "Sua escolha não pôde ser guardada");
-  EXPECT_EQ(platform.alerts[0].informativeText,
-            "O arquivo ~/.config/velquarin/launcher.conf é grande demais para ser reescrito sem "
-            "perder suas outras linhas, e foi mantido como está. Na próxima vez, o launcher não "
-            "vai se lembrar desta escolha.");
+  EXPECT_EQ(
+      platform.alerts[0].informativeText,
+      "O arquivo ~/.config/velquarin/launcher.conf é grande demais para ser reescrito sem "
+      "perder suas outras linhas, e foi mantido como está. Na próxima vez, o Inicializador não "
+      "vai se lembrar desta escolha.");
 }
 
 TEST_F(Options, ForgetProjectorRemovesOnlyTheRememberedValue) {
@@ -141,7 +193,7 @@ TEST_F(Options, ForgetProjectorRemovesOnlyTheRememberedValue) {
   EXPECT_EQ(run({"--forget-projector"}), 0);
   EXPECT_EQ(platform.defaults, (std::map<std::string, std::string>{{"Other", "1"}}));
   EXPECT_EQ(shown(),
-            "O Flash Player lembrado (~/fp) foi esquecido. No próximo jogo, o launcher vai "
+            "O Flash Player lembrado (~/fp) foi esquecido. No próximo jogo, o Inicializador vai "
             "procurá-lo de novo.\n");
 
   platform.information.clear();
@@ -175,12 +227,12 @@ TEST_F(Options, StatusSaysWhatTheLauncherUsesAndWhere) {
                          kProgram +
                          "\n"
                          "Links velquarin-local abertos por: velquarin-launcher.desktop (este "
-                         "launcher)\n"
+                         "Inicializador)\n"
                          "Flash Player lembrado: ~/flash.tar.gz (não passa na verificação)\n"
                          "Flash Player que será usado: /usr/bin/flashplayer\n"
                          "Configurações: ~/.config/velquarin/launcher.conf\n"
                          "Registro do Flash Player: ~/.local/state/velquarin/projector.log\n"
-                         "Registro do launcher: ~/.local/state/velquarin/launcher.log\n");
+                         "Registro do Inicializador: ~/.local/state/velquarin/launcher.log\n");
   EXPECT_TRUE(platform.openPanels.empty());
 }
 

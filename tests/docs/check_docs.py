@@ -109,9 +109,12 @@ TEXT_PLACEHOLDERS = re.compile(r"\b[NS]\b|^(?:flashplayer(?:\.exe)?|/usr/bin/ope
 
 def source_literals():
     literals = []
-    for source in (ROOT / "src").rglob("*"):
-        if source.suffix in (".cpp", ".hpp", ".mm"):
+    # The launcher's texts, those the site's button and panel show, and the example page's.
+    for source in [*(ROOT / "src").rglob("*"), *(ROOT / "web").rglob("*")]:
+        if source.suffix in (".cpp", ".hpp", ".mm", ".js"):
             literals += re.findall(r'"((?:[^"\\\n]|\\.)*)"', source.read_text())
+        elif source.suffix == ".html":
+            literals += re.findall(r">([^<>]+)<", source.read_text())
     return literals
 
 

@@ -18,7 +18,7 @@ readonly CANNOT_OPEN="Não foi possível abrir o Flash Player"
 readonly NOT_FOUND="Flash Player não encontrado"
 readonly NOT_FOUND_ADVICE="Instale ou localize o Adobe Flash Player Projector e tente abrir o jogo novamente."
 readonly NOT_RUNNABLE="O arquivo escolhido não pode ser executado."
-readonly ALLOW_QUESTION="Deseja permitir que ele seja executado como programa?"
+readonly ALLOW_QUESTION="Deseja permitir que ~/Downloads/flashplayer seja executado como programa?"
 readonly CONF="$HOME/.config/velquarin/launcher.conf"
 readonly LOG="$HOME/.local/state/velquarin/projector.log"
 readonly LAUNCHER_LOG="$HOME/.local/state/velquarin/launcher.log"
@@ -146,6 +146,7 @@ expect_projector_started() {
   read_facts "$record" || { fail "$what: the projector left no facts"; return; }
   expect_eq "$what: program" "$program" "${facts[program]}"
   expect_eq "$what: a session of its own" 1 "${facts[session-leader]}"
+  expect_eq "$what: working folder" "$(dirname "$program")" "${facts[working-folder]}"
   expect_eq "$what: stdin" /dev/null "${facts[stdin]}"
   expect_eq "$what: stdout" "$LOG" "${facts[stdout]}"
   expect_eq "$what: stderr" "$LOG" "${facts[stderr]}"
@@ -613,20 +614,27 @@ cannot open shared object file: No such file or directory"
   local box
   box="$(wait_box "failure")"
   expect_eq "the log" "$failure" "$(cat "$LOG")"
-  expect_box failure "$box" "$CANNOT_OPEN" "$(missing_gtk_text)" "OK" "Escolher outro…"
-  press "$box" Tab Return
+  expect_box failure "$box" "$CANNOT_OPEN" "$(missing_gtk_text)" "Escolher outro…" "OK"
+  press "$box" Return
   pick_typed "$other"
   wait_installed
   expect_eq "exit status" 0 "$launcher_status"
-  expect_projector_started "another pick" "$HOME/record" "$other" "$GAME" after-ui
-  expect_eq "launcher.conf" "FlashProjectorPath=$other" "$(cat "$CONF")"
+  # A pick in Downloads is copied into the player folder, and the copy is what starts and stays.
+  expect_projector_started "another pick" "$HOME/record" "$EXTRACTED" "$GAME" after-ui
+  expect_eq "launcher.conf" "FlashProjectorPath=$EXTRACTED" "$(cat "$CONF")"
   expect_eq "the log of the last start" "" "$(cat "$LOG")"
+  expect_eq "the copy's mode" 755 "$(stat -c %a "$EXTRACTED")"
+  # Downloads cleaned: the next link starts the copy.
+  rm -rf -- "$(dirname "$other")"
+  start_installed "$HOME/record.after" -- "$GAME_LINK"
+  wait_installed
+  expect_projector_started "the copy, Downloads cleaned" "$HOME/record.after" "$EXTRACTED" "$GAME"
 
-  # OK ends it, and what was remembered stays.
+  # OK (Escape) ends it, and what was remembered stays.
   printf 'FlashProjectorPath=%s\n' "$broken" >"$CONF"
   start_installed "$HOME/record.ok" -- "$GAME_LINK"
   box="$(wait_box "failure again")"
-  press "$box" Return
+  press "$box" Escape
   wait_installed
   expect_eq "exit status after OK" 0 "$launcher_status"
   expect_eq "launcher.conf after OK" "FlashProjectorPath=$broken" "$(cat "$CONF")"
@@ -634,8 +642,8 @@ cannot open shared object file: No such file or directory"
 }
 
 # With no projector anywhere the picker asks. A picked file without the execute bit (as a browser
-# saves a download) brings the question; Cancelar stores nothing and says none was found,
-# Permitir adds the owner's execute bit alone, starts it and remembers it.
+# saves a download) brings the question, which names it; Cancelar stores nothing and says none was
+# found, Permitir copies it out of Downloads as a program, starts the copy and remembers it.
 case_gui_execute_bit_question() {
   skip_if_system_linux_projector
   set_up_desktop
@@ -664,9 +672,11 @@ case_gui_execute_bit_question() {
   press "$box" Return
   wait_installed
   expect_eq "exit status after Permitir" 0 "$launcher_status"
-  expect_eq "mode after Permitir" 740 "$(stat -c %a "$downloaded")"
-  expect_projector_started "Permitir" "$HOME/record.allow" "$downloaded" "$GAME" after-ui
-  expect_eq "launcher.conf" "FlashProjectorPath=$downloaded" "$(cat "$CONF")"
+  # The download itself stays as it was; its copy in the player folder is the program.
+  expect_eq "mode after Permitir" 640 "$(stat -c %a "$downloaded")"
+  expect_eq "the copy's mode after Permitir" 755 "$(stat -c %a "$EXTRACTED")"
+  expect_projector_started "Permitir" "$HOME/record.allow" "$EXTRACTED" "$GAME" after-ui
+  expect_eq "launcher.conf" "FlashProjectorPath=$EXTRACTED" "$(cat "$CONF")"
 }
 
 # The options, on standard output, each as the one argument: nothing is started by any of them.
@@ -704,11 +714,86 @@ case_options() {
   run_installed "$HOME/record" -- --forget-projector
   expect_eq "--forget-projector's status" 0 "$launcher_status"
   expect_eq "launcher.conf after --forget-projector" "# mine"$'\n'"Other=1" "$(cat "$CONF")"
-  # Without a display nothing can be picked, and nothing changes.
+  # Without a display nothing can be picked, and nothing changes; standard error says how to give
+  # the path instead.
   run_installed "$HOME/record" -- --choose-projector
   expect_eq "--choose-projector's status without a display" 1 "$launcher_status"
   expect_eq "launcher.conf after --choose-projector" "# mine"$'\n'"Other=1" "$(cat "$CONF")"
+  expect_eq "--choose-projector's standard error" "Não foi possível mostrar a janela de escolha do \
+Flash Player."$'\n'"Dê o caminho dele: --choose-projector CAMINHO." "$(cat "$HOME/record.err")"
+  # A path is judged as a pick is: one in Downloads is copied, and the copy is remembered.
+  local downloaded="$HOME/Downloads/flashplayer"
+  mkdir -p "$HOME/.config"
+  echo "XDG_DOWNLOAD_DIR=\"\$HOME/Downloads\"" >"$HOME/.config/user-dirs.dirs"
+  add_recording_projector "$downloaded"
+  run_installed "$HOME/record" -- --choose-projector "$downloaded"
+  expect_eq "--choose-projector PATH's status" 0 "$launcher_status"
+  expect_eq "--choose-projector PATH's answer" "Flash Player escolhido"$'\n'"Os próximos jogos serão \
+abertos com ~/.local/share/velquarin/player/flashplayer." "$(cat "$HOME/record.err")"
+  expect_eq "launcher.conf after --choose-projector PATH" \
+    "# mine"$'\n'"Other=1"$'\n'"FlashProjectorPath=$EXTRACTED" "$(cat "$CONF")"
+  cmp -s "$downloaded" "$EXTRACTED" || fail "the copy differs from the pick"
+  run_installed "$HOME/record" -- --choose-projector "$HOME/nada"
+  expect_eq "--choose-projector PATH, nothing there" 1 "$launcher_status"
+  expect_eq "--choose-projector PATH's box, nothing there" "Não há nenhum arquivo em ~/nada."$'\n'"\
+Verifique o caminho do Flash Player Projector e tente de novo." "$(cat "$HOME/record.err")"
   expect_no_projector_started "the options" "$HOME/record"
+}
+
+# The launcher itself (through the link in bin/, as it is the same file) and its scripts are
+# refused as the projector, each with what it is; nothing is remembered.
+case_own_files_refused() {
+  install_launcher "$(mktemp -d)/prefix"
+  local script="$HOME/velquarin/install-user"
+  mkdir -p "$(dirname "$script")" && printf '#!/bin/sh\nexit 0\n' >"$script" && chmod 755 "$script"
+  ln -s "$program" "$HOME/atalho"
+  local pick expected
+  for pick in "$HOME/atalho" "$script"; do
+    expected="Este é o próprio Inicializador Velquarin, não o Flash Player."
+    [[ "$pick" == "$script" ]] && expected="Este é um script do Inicializador Velquarin, não o Flash Player."
+    run_installed "$HOME/record" -- --choose-projector "$pick"
+    expect_eq "$pick: status" 1 "$launcher_status"
+    expect_eq "$pick: the box" "$expected"$'\n'"Escolha o Flash Player Projector: o arquivo \
+flashplayer, que vem em flash_player_sa_linux.x86_64.tar.gz." "$(cat "$HOME/record.err")"
+  done
+  [[ -e "$CONF" ]] && fail "a refused pick was stored: $(cat "$CONF")"
+  expect_no_projector_started "the own files" "$HOME/record"
+}
+
+# Two clicks at once on "Jogar" start one game; another target starts its own, and so does the
+# same one once its game has ended.
+case_one_game_per_click() {
+  install_launcher "$(mktemp -d)/prefix"
+  add_recording_projector "$projector"
+  start_installed "$HOME/record.a" VELQUARIN_PROJECTOR_LINGER=60 -- "$GAME_LINK"
+  local first="$launcher_pid"
+  start_installed "$HOME/record.b" VELQUARIN_PROJECTOR_LINGER=60 -- "$GAME_LINK"
+  wait_installed
+  expect_eq "the second launcher's status" 0 "$launcher_status"
+  launcher_pid="$first"
+  wait_installed
+  expect_eq "the first launcher's status" 0 "$launcher_status"
+  local started=() record
+  for record in "$HOME/record.a" "$HOME/record.b"; do
+    [[ -e "$record" ]] && started+=("$record")
+  done
+  expect_eq "projectors started by a double click" 1 "${#started[@]}"
+  read_facts "${started[0]}" && lingering+=("${facts[pid]}")
+  local game_pid="${facts[pid]:-}"
+
+  run_installed "$HOME/record.other" VELQUARIN_PROJECTOR_LINGER=60 -- "${GAME_LINK}%3Flang%3Dpt-BR"
+  expect_projector_started "another target" "$HOME/record.other" "$projector" "$GAME?lang=pt-BR"
+  read_facts "$HOME/record.other" && lingering+=("${facts[pid]}")
+
+  [[ -n "$game_pid" ]] && kill -KILL "$game_pid" 2>/dev/null
+  for _ in $(seq 100); do
+    [[ "$(awk '{ print $3 }' "/proc/$game_pid/stat" 2>/dev/null)" =~ ^(Z|X|)$ ]] && break
+    sleep 0.05
+  done
+  run_installed "$HOME/record.again" -- "$GAME_LINK"
+  expect_projector_started "the same target after its game ended" "$HOME/record.again" "$projector" "$GAME"
+  grep -q "$S" "$XDG_RUNTIME_DIR/velquarin/last-start" && fail "the record holds the address"
+  return 0
 }
 
 # The Linux download, picked as it comes: the tarball's flashplayer is extracted into the data
@@ -894,7 +979,7 @@ case_gui_window_properties() {
   expect_window_properties "the box" "$box" "$token"
   # Before any key: the time the token carries is the user's last.
   expect_eq "the box's user time" "_NET_WM_USER_TIME(CARDINAL) = 4242" "$(xprop -id "$box" _NET_WM_USER_TIME)"
-  press "$box" Tab Return
+  press "$box" Return
   picker="$(wait_for_window "Selecione seu Flash Player Projector" 15)" || {
     fail "no picker"
     abandon_launcher
@@ -904,7 +989,7 @@ case_gui_window_properties() {
   pick_typed "$other"
   wait_installed
   expect_eq "exit status" 0 "$launcher_status"
-  expect_projector_started "after the picker" "$HOME/record" "$other" "$GAME" after-ui
+  expect_projector_started "after the picker" "$HOME/record" "$EXTRACTED" "$GAME" after-ui
   local startup_id=""
   for variable in "${env_entries[@]}"; do
     [[ "$variable" == DESKTOP_STARTUP_ID=* ]] && startup_id="${variable#*=}"

@@ -5,7 +5,7 @@
 // NUL-ended "key value" fields: "pid", "program" (its argv[0]), "session-leader", "group-leader",
 // "stdin", "stdout", "stderr", "open-files", "ignored-signals", "blocked-signals" (as masks), and
 // "parent-libraries" (the shared objects mapped in the process that started it, by file name, read
-// from /proc/<parent>/maps at once) and "env NAME=VALUE" for each variable. With
+// from /proc/<parent>/maps at once), "working-folder" and "env NAME=VALUE" for each variable. With
 // VELQUARIN_PROJECTOR_LINGER=SECONDS it stays that long after recording, like a running game; with
 // VELQUARIN_PROJECTOR_FAIL=TEXT it writes TEXT and a line of blanks on its standard error after
 // recording and ends with status 3, like a projector that cannot run.
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <string>
@@ -50,6 +51,13 @@ std::string parentLibraries() {
   return text;
 }
 
+std::string workingFolder() {
+  std::string folder(4096, '\0');
+  if (getcwd(folder.data(), folder.size()) == nullptr) return {};
+  folder.resize(std::strlen(folder.c_str()));
+  return folder;
+}
+
 // Written whole under another name first, so a reader never sees half of it.
 bool writeFacts(const std::string& path, int argc, char** argv) {
   const std::string libraries = parentLibraries();
@@ -63,7 +71,8 @@ bool writeFacts(const std::string& path, int argc, char** argv) {
                       field("open-files " + velquarin::testing::joined(facts.openFiles)) +
                       field("ignored-signals " + facts.ignoredSignals) +
                       field("blocked-signals " + facts.blockedSignals) +
-                      field("parent-libraries " + libraries);
+                      field("parent-libraries " + libraries) +
+                      field("working-folder " + workingFolder());
   for (char** entry = environ; *entry != nullptr; ++entry) {
     bytes += field(std::string("env ") + *entry);
   }

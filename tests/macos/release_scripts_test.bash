@@ -94,10 +94,12 @@ export PATH="$bin:$PATH" FAKE_INFO_PLIST="$info_plist"
 
 # --- package-macos -------------------------------------------------------------------------------
 
-# A copy of the repository's script, with check-bundle standing in as a logging stand-in.
+# A copy of the repository's script and the one that writes SHA256SUMS, with check-bundle standing
+# in as a logging stand-in.
 tree="$work/tree"
 mkdir -p "$tree/scripts/lib" "$tree/tests/macos"
 cp "$repo/scripts/package-macos" "$tree/scripts/"
+cp "$repo/scripts/lib/write-sha256sums" "$tree/scripts/lib/"
 cp "$repo/scripts/lib/download-settings.bash" "$tree/scripts/lib/"
 printf '#!/usr/bin/env bash\necho "check-bundle $*" >>"$FAKE_LOG"\n' >"$tree/tests/macos/check-bundle"
 chmod +x "$tree/tests/macos/check-bundle"
@@ -136,6 +138,10 @@ if package; then
   expect_calls "ad hoc" "codesign --force --sign - $app" "check-bundle $app" \
     "hdiutil create $dmg" "check-bundle $dmg"
   [[ "$(tail -n 1 "$work/out")" == "$dmg" ]] || fail "ad hoc: the last line is not the .dmg"
+  # The stand-in image is empty.
+  empty=e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855
+  [[ "$(cat "$tree/build/package/SHA256SUMS" 2>&1)" == "$empty  ${dmg##*/}" ]] ||
+    fail "ad hoc: SHA256SUMS beside the .dmg is not its digest: $(cat "$tree/build/package/SHA256SUMS" 2>&1)"
 else
   fail "ad hoc: exited non-zero: $(cat "$work/err")"
 fi

@@ -74,8 +74,14 @@ TEST(LinuxProgram, JudgesFilesByTheirFirstBytes) {
 TEST(LinuxProgram, NamesTheMachinesOfAProgramForAnotherOne) {
   const LinuxProgramCheck check = checkLinuxProgram(
       elfStart(true, kMachineAarch64), x86_64Program(), [](const std::string&) { return true; });
-  EXPECT_EQ(check.fileMachine, "ARM de 64 bits (64 bits)");
+  EXPECT_EQ(check.fileMachine, "ARM de 64 bits");
   EXPECT_EQ(check.ownMachine, "x86 de 64 bits");
+  // A name that does not say its width is told it once.
+  constexpr std::uint16_t kMachineRiscV = 243;
+  EXPECT_EQ(checkLinuxProgram(elfStart(true, kMachineRiscV), x86_64Program(),
+                              [](const std::string&) { return true; })
+                .fileMachine,
+            "RISC-V (64 bits)");
 }
 
 TEST(LinuxProgram, WithoutItsOwnHeaderTheLauncherLetsTheStartTell) {

@@ -240,7 +240,9 @@ TEST_F(LinuxProfile, TheQuestionAboutRunningAPickOffersAllowAndCancel) {
   ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
   const AlertRequest& question = platform.alertsWithButtons[0];
   EXPECT_EQ(question.messageText, kQuestion);
-  EXPECT_EQ(question.informativeText, "Deseja permitir que ele seja executado como programa?");
+  // It names the file it would change.
+  EXPECT_EQ(question.informativeText,
+            "Deseja permitir que ~/Downloads/flashplayer seja executado como programa?");
   EXPECT_EQ(question.buttons, (std::vector<std::string>{"Permitir", "Cancelar"}));
   EXPECT_EQ(question.defaultButton, 0U);
   EXPECT_EQ(question.cancelButton, 1U);
@@ -288,7 +290,7 @@ TEST_F(LinuxProfile, ARefusedPickSaysWhatItIsThenThePickerComesAgain) {
        "No Linux, escolha o Flash Player Projector para Linux: o arquivo flashplayer, que vem "
        "em flash_player_sa_linux.x86_64.tar.gz."},
       {elfStart(true, kMachineAarch64),
-       "Este programa foi feito para outro tipo de processador (ARM de 64 bits (64 bits)).",
+       "Este programa foi feito para outro tipo de processador (ARM de 64 bits).",
        "Escolha o Flash Player Projector feito para este computador (x86 de 64 bits)."},
       {elfStart(false, 3, std::string("/lib/ld-linux.so.2")),
        "Este é um programa de 32 bits, e este sistema não tem o suporte a programas de 32 bits "
@@ -408,7 +410,7 @@ TEST_F(LinuxProfile, ATarballThatCannotGiveAProjectorSaysWhy) {
        "Verifique se há espaço livre em ~/.local/share/velquarin/player, ou extraia o arquivo e "
        "escolha o flashplayer de dentro."},
       {"what was inside is for another machine", downloadListing(), elfStart(true, kMachineAarch64),
-       "Este programa foi feito para outro tipo de processador (ARM de 64 bits (64 bits)).",
+       "Este programa foi feito para outro tipo de processador (ARM de 64 bits).",
        "Escolha o Flash Player Projector feito para este computador (x86 de 64 bits)."},
   };
   for (const Case& c : cases) {
@@ -574,7 +576,8 @@ TEST_F(LinuxProfile, StartsTheProjectorItselfWithTheTargetAsItsOnlyArgument) {
     EXPECT_EQ(fresh.processRuns[0].launchPath, kBesideLauncher);
     EXPECT_EQ(fresh.processRuns[0].arguments, std::vector<std::string>{target});
     EXPECT_EQ(fresh.processRuns[0].limit, std::chrono::seconds(2));
-    const std::vector<std::string> calls = {"runProcess " + kBesideLauncher, "terminate"};
+    const std::vector<std::string> calls = {"claimProjectorStart " + target + " 10000",
+                                            "runProcess " + kBesideLauncher, "terminate"};
     EXPECT_EQ(fresh.calls, calls) << target;
   }
 }
@@ -601,7 +604,7 @@ TEST_F(LinuxProfile, AMissingLibraryIsNamedWithThePackageOfThisDistribution) {
             "sudo apt install libgtk2.0-0t64\n\n"
             "O registro do Flash Player está em ~/.local/state/velquarin/projector.log.");
   EXPECT_EQ(platform.alertsWithButtons[0].buttons,
-            (std::vector<std::string>{"OK", "Escolher outro…"}));
+            (std::vector<std::string>{"Escolher outro…", "OK"}));
 }
 
 // A pick is remembered once its projector has survived the watch, never before: one that fails
@@ -636,7 +639,7 @@ TEST_F(LinuxProfile, APickWhoseProjectorFailsLeavesWhatWasRememberedBefore) {
 
   EXPECT_EQ(platform.defaults[std::string(kProjectorPathKey)], "/home/u/old");
   ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
-  EXPECT_EQ(platform.alertsWithButtons[0].buttons[1], "Escolher outro…");
+  EXPECT_EQ(platform.alertsWithButtons[0].buttons[0], "Escolher outro…");
 }
 
 TEST_F(LinuxProfile, AChoiceThatCannotBeKeptIsSaidOnceTheGameHasStarted) {
@@ -654,9 +657,10 @@ TEST_F(LinuxProfile, AChoiceThatCannotBeKeptIsSaidOnceTheGameHasStarted) {
   ASSERT_EQ(platform.alerts.size(), 1U);
   EXPECT_EQ(platform.alerts[0].messageText,
             "O Flash Player foi aberto, mas sua escolha não pôde ser guardada");
-  EXPECT_EQ(platform.alerts[0].informativeText,
-            "A pasta ~/.config/velquarin não pode ser gravada. Na próxima vez, o launcher não vai "
-            "se lembrar desta escolha.");
+  EXPECT_EQ(
+      platform.alerts[0].informativeText,
+      "A pasta ~/.config/velquarin não pode ser gravada. Na próxima vez, o Inicializador não vai "
+      "se lembrar desta escolha.");
   EXPECT_EQ(platform.processRuns.size(), 1U);
   EXPECT_EQ(platform.calls.back(), "terminate");
 }

@@ -335,13 +335,18 @@ TEST_F(Download, HelpWithoutADownloadJoinsTheFailedStartBox) {
   platform.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) {
     return ::velquarin::testing::ended(ProcessRun::End::exited, 1, "falhou\n");
   };
-  answerBoxes({2, 0});
+  // Ajuda, then OK.
+  answerBoxes({1, 2});
   run(profile);
 
   ASSERT_EQ(platform.alertsWithButtons.size(), 2U);
-  EXPECT_EQ(platform.alertsWithButtons[0].messageText, "Não foi possível abrir o Flash Player");
-  EXPECT_EQ(platform.alertsWithButtons[0].buttons,
-            (std::vector<std::string>{"OK", "Escolher outro…", "Ajuda"}));
+  const AlertRequest& box = platform.alertsWithButtons[0];
+  EXPECT_EQ(box.messageText, "Não foi possível abrir o Flash Player");
+  // Before the box's own cancel button, as in every box.
+  EXPECT_EQ(box.buttons, (std::vector<std::string>{"Escolher outro…", "Ajuda", "OK"}));
+  EXPECT_EQ(box.defaultButton, 0U);
+  EXPECT_EQ(box.cancelButton, 2U);
+  EXPECT_EQ(platform.count("runOpenPanel"), 0U);
   EXPECT_EQ(platform.openedWebPages, std::vector<std::string>{kHelp});
   EXPECT_TRUE(platform.downloads.empty());
 }

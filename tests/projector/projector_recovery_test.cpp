@@ -24,8 +24,8 @@ const std::string kStale = "/home/u/velho/flashplayer";
 const std::string kOther = "/home/u/Downloads/flashplayer";
 const std::string kCannotOpen = "Não foi possível abrir o Flash Player";
 const std::string kNotFound = "Flash Player não encontrado";
-constexpr std::size_t kOk = 0;
-constexpr std::size_t kChooseAnother = 1;
+constexpr std::size_t kChooseAnother = 0;
+constexpr std::size_t kOk = 1;
 
 ProcessRun failedWith(std::string logLine) {
   ProcessRun run;
@@ -78,15 +78,16 @@ class Recovery : public ::testing::Test {
   RecordingPlatform platform;
 };
 
-TEST_F(Recovery, BoxOffersAnotherPickBesideTheDefaultOk) {
+TEST_F(Recovery, BoxOffersAnotherPickFirstAndOkLast) {
+  answerBoxes({kOk});
   startProjector(platform, kLinuxProjectorProfile, LocatedProjector{kStale, false}, kTarget);
 
   ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
   const AlertRequest& box = platform.alertsWithButtons[0];
   EXPECT_EQ(box.messageText, kCannotOpen);
   EXPECT_EQ(box.informativeText, "stale: wrong ELF class: ELFCLASS32");
-  EXPECT_EQ(box.buttons, (std::vector<std::string>{"OK", "Escolher outro…"}));
-  EXPECT_EQ(box.defaultButton, kOk);
+  EXPECT_EQ(box.buttons, (std::vector<std::string>{"Escolher outro…", "OK"}));
+  EXPECT_EQ(box.defaultButton, kChooseAnother);
   EXPECT_EQ(box.cancelButton, kOk);
   // OK ends it; what was remembered stays, and no picker came up.
   EXPECT_TRUE(platform.openPanels.empty());

@@ -44,9 +44,31 @@ TEST(ProjectorStart, RunsTheOpenToolWithFourUntouchedArgumentsForTenSecondsThenE
     EXPECT_EQ(platform.processRuns[0].arguments, expected);
     EXPECT_EQ(platform.processRuns[0].limit, std::chrono::seconds(10));
     EXPECT_TRUE(platform.alerts.empty()) << target;
-    const std::vector<std::string> calls = {"runProcess " + kOpenToolPath, "terminate"};
+    // Asked first whether a click moments ago started this game already.
+    const std::vector<std::string> calls = {"claimProjectorStart " + target + " 10000",
+                                            "runProcess " + kOpenToolPath, "terminate"};
     EXPECT_EQ(platform.calls, calls) << target;
   }
+}
+
+TEST(ProjectorStart, ASecondClickOnTheSameGameStartsNothing) {
+  RecordingPlatform platform;
+  platform.recentlyStarted = {kTarget};
+  startProjector(platform, kLinuxProjectorProfile, LocatedProjector{kProjector, false}, kTarget);
+  EXPECT_TRUE(platform.processRuns.empty());
+  EXPECT_TRUE(platform.alerts.empty());
+  EXPECT_TRUE(platform.alertsWithButtons.empty());
+  const std::vector<std::string> calls = {"claimProjectorStart " + kTarget + " 10000", "terminate"};
+  EXPECT_EQ(platform.calls, calls);
+
+  // Another target is another game.
+  RecordingPlatform other;
+  other.recentlyStarted = {kTarget + "?lang=pt-BR"};
+  other.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) {
+    return ended(ProcessRun::End::stillRunning);
+  };
+  startProjector(other, kLinuxProjectorProfile, LocatedProjector{kProjector, false}, kTarget);
+  EXPECT_EQ(other.processRuns.size(), 1U);
 }
 
 TEST(ProjectorStart, FailedStartShowsTheReasonThenEnds) {
@@ -65,7 +87,8 @@ TEST(ProjectorStart, FailedStartShowsTheReasonThenEnds) {
   EXPECT_EQ(platform.alerts[0].informativeText,
             "NSTask - launch path (" + kOpenToolPath + ") not valid");
   const std::vector<std::string> calls = {
-      "runProcess " + kOpenToolPath, "runAlert Não foi possível abrir o Flash Player", "terminate"};
+      "claimProjectorStart " + kTarget + " 10000", "runProcess " + kOpenToolPath,
+      "runAlert Não foi possível abrir o Flash Player", "terminate"};
   EXPECT_EQ(platform.calls, calls);
 }
 
@@ -101,7 +124,8 @@ TEST(ProjectorStart, ToolsOwnFailureIsShownWithItsLastErrorLine) {
 
     startProjector(platform, kMacProjectorProfile, LocatedProjector{kProjector, false}, kTarget);
 
-    std::vector<std::string> calls = {"runProcess " + kOpenToolPath};
+    std::vector<std::string> calls = {"claimProjectorStart " + kTarget + " 10000",
+                                      "runProcess " + kOpenToolPath};
     if (c.informative) {
       ASSERT_EQ(platform.alerts.size(), 1U) << c.what;
       EXPECT_EQ(platform.alerts[0].messageText, "Não foi possível abrir o Flash Player");

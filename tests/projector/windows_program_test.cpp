@@ -72,7 +72,7 @@ TEST(WindowsProgram, AcceptsOnlyTheProcessorsThisWindowsRuns) {
   };
   const Case cases[] = {
       {"32-bit x86", {kPeMachineI386}, kPeMachineI386, Check::program},
-      {"32-bit x86", {kPeMachineI386}, kPeMachineAmd64, Check::otherMachine},
+      {"32-bit x86", {kPeMachineI386}, kPeMachineAmd64, Check::needs64Bit},
       {"32-bit x86", {kPeMachineI386}, kPeMachineArm64, Check::otherMachine},
       {"x64", {kPeMachineAmd64, kPeMachineI386}, kPeMachineI386, Check::program},
       {"x64", {kPeMachineAmd64, kPeMachineI386}, kPeMachineAmd64, Check::program},

@@ -140,7 +140,10 @@ TEST(WindowsProfile, AProgramForAProcessorThisWindowsDoesNotRunIsNeitherStartedN
 
   ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
   EXPECT_EQ(platform.alertsWithButtons[0].messageText,
-            "Este programa foi feito para outro tipo de processador.");
+            "Este é um programa de 64 bits, e este Windows é de 32 bits.");
+  EXPECT_EQ(platform.alertsWithButtons[0].informativeText,
+            "Escolha a versão de 32 bits (x86) do Flash Player Projector, como "
+            "flashplayer_32_sa.exe.");
   EXPECT_EQ(platform.defaults[std::string(kProjectorPathKey)], x64) << "left for the user to fix";
 
   // The same file on 64-bit Windows is the projector.
@@ -215,7 +218,8 @@ TEST(WindowsProfile, NamesAnEarlyEndInItsOwnWordsWhereItKnowsTheCause) {
       {End::launchFailed, 0, "O sistema não pode encontrar o arquivo especificado.",
        Problem::unknown, "O sistema não pode encontrar o arquivo especificado."},
       {End::launchFailed, 0, "A operação solicitada requer elevação.", Problem::elevationRequired,
-       "flashplayer_32_sa.exe pede permissão de administrador, e o launcher não abre programas "
+       "flashplayer_32_sa.exe pede permissão de administrador, e o Inicializador não abre "
+       "programas "
        "como administrador. Use uma cópia do Flash Player Projector que não peça essa "
        "permissão."},
   };

@@ -120,6 +120,43 @@ std::string RecordingPlatform::userFolderPath(UserFolder folder) {
   return found == userFolders.end() ? std::string() : found->second;
 }
 
+bool RecordingPlatform::isSameFile(const std::string& path, const std::string& otherPath) {
+  calls.push_back("isSameFile " + path + " " + otherPath);
+  if (path == otherPath) return existingPaths.contains(path);
+  return sameFiles.contains({path, otherPath}) || sameFiles.contains({otherPath, path});
+}
+
+std::string RecordingPlatform::programProductName(const std::string& path) {
+  calls.push_back("programProductName " + path);
+  const auto found = productNames.find(path);
+  return found == productNames.end() ? std::string() : found->second;
+}
+
+bool RecordingPlatform::isInPassingPlace(const std::string& path) {
+  calls.push_back("isInPassingPlace " + path);
+  return std::ranges::any_of(passingFolders, [&path](const std::string& folder) {
+    return path.starts_with(folder + "/") || path.starts_with(folder + "\\");
+  });
+}
+
+bool RecordingPlatform::copyProgramForUser(const std::string& source,
+                                           const std::string& destination) {
+  calls.push_back("copyProgramForUser " + source + " " + destination);
+  if (!canCopy || !existingPaths.contains(source)) return false;
+  existingPaths.insert(destination);
+  fileKinds[destination] = FileKind::executableFile;
+  if (const auto start = fileStarts.find(source); start != fileStarts.end()) {
+    fileStarts[destination] = start->second;
+  }
+  return true;
+}
+
+bool RecordingPlatform::claimProjectorStart(const std::string& target,
+                                            std::chrono::milliseconds within) {
+  calls.push_back("claimProjectorStart " + target + " " + std::to_string(within.count()));
+  return !recentlyStarted.contains(target);
+}
+
 std::vector<std::uint16_t> RecordingPlatform::windowsProgramMachines() { return windowsMachines; }
 
 ArchiveListing RecordingPlatform::listArchive(const std::string& path) {

@@ -19,10 +19,12 @@ namespace velquarin::testing {
 //   "sharedApplication", "setActivationPolicy 1", "setDelegate", "run", "terminate",
 //   "processArguments", "dispatchAfter 2000000000", "stringForKey K", "setStringForKey K V",
 //   "bundlePath", "fileExistsAtPath P", "fileKindAtPath P", "makeExecutableForOwner P",
-//   "removeValueForKey K", "readFileStart P", "userFolderPath N", "listArchive P",
-//   "extractArchiveEntry A I D", "removeExtractedFile D", "runOpenPanel", "runAlert M",
-//   "runAlertWithButtons M", "showInformation", "platformStatus", "appendLauncherLog E",
-//   "runProcess P", "downloadFile U D", "fileSha256 P", "openWebPage U", "removeFile P", and
+//   "removeValueForKey K", "readFileStart P", "userFolderPath N", "isSameFile P Q",
+//   "programProductName P", "isInPassingPlace P", "copyProgramForUser S D",
+//   "claimProjectorStart T W" (W in ms), "listArchive P", "extractArchiveEntry A I D",
+//   "removeExtractedFile D", "runOpenPanel", "runAlert M", "runAlertWithButtons M",
+//   "showInformation", "platformStatus", "appendLauncherLog E", "runProcess P",
+//   "downloadFile U D", "fileSha256 P", "openWebPage U", "removeFile P", and
 //   "scheduled call" when a delayed call is fired.
 // terminate() only records: what a test sees after it is what the code did after ending. It
 // offers archive access and the Windows machine list itself.
@@ -65,6 +67,17 @@ class RecordingPlatform : public PlatformServices, public ArchiveAccess, public 
   // The bytes readFileStart reads; a path not listed cannot be read.
   std::map<std::string, std::string> fileStarts;
   std::map<UserFolder, std::string> userFolders;
+  // Pairs of paths that name one file; every path is the same file as itself.
+  std::set<std::pair<std::string, std::string>> sameFiles;
+  // What programProductName answers, by path; empty for others.
+  std::map<std::string, std::string> productNames;
+  // Paths that lie in a passing place (every path below one of these folders).
+  std::vector<std::string> passingFolders;
+  // copyProgramForUser's answer; when true, the copy gets the source's start and becomes an
+  // executable file.
+  bool canCopy = true;
+  // Targets whose projector a launcher started moments ago and that still runs.
+  std::set<std::string> recentlyStarted;
   // What windowsProgramMachines answers, unrecorded: by default 64-bit x86 Windows's i386 and
   // AMD64.
   std::vector<std::uint16_t> windowsMachines{0x014c, 0x8664};
@@ -121,6 +134,11 @@ class RecordingPlatform : public PlatformServices, public ArchiveAccess, public 
   ExecutablePermission makeExecutableForOwner(const std::string& path) override;
   std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override;
   std::string userFolderPath(UserFolder folder) override;
+  bool isSameFile(const std::string& path, const std::string& otherPath) override;
+  std::string programProductName(const std::string& path) override;
+  bool isInPassingPlace(const std::string& path) override;
+  bool copyProgramForUser(const std::string& source, const std::string& destination) override;
+  bool claimProjectorStart(const std::string& target, std::chrono::milliseconds within) override;
   std::vector<std::uint16_t> windowsProgramMachines() override;
   ArchiveListing listArchive(const std::string& path) override;
   ArchiveExtraction extractArchiveEntry(const std::string& archive, std::size_t index,

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# The example page in a real browser: browser_e2e.bash BROWSER CASE, BROWSER chromium or firefox.
-# CTest runs each in a tests/support/desktop-sandbox with a display of its own. The page is served
-# on 127.0.0.1 by report_server.py, which gives it a target holding "&", "#", an escape and a quote,
-# and a reporter that posts what the page did; the browser runs on a throwaway profile, and the
-# "Jogar" button is pressed with a key, a user gesture as a click is.
-#   launcher    the installed Linux launcher is the scheme's handler: the press starts the
-#               projector with exactly the target, and no install panel shows;
-#   no_handler  nothing handles the scheme: the panel shows within 3 s with the Linux downloads
-#               first and the focus in it, and Escape closes it with the focus back on the button.
+# The site's pages in a real browser: browser_e2e.bash BROWSER CASE, BROWSER chromium or firefox.
+# CTest runs each in a tests/support/desktop-sandbox with a display of its own. The pages are
+# served on 127.0.0.1 by report_server.py, which gives them a target holding "&", "#", an escape
+# and a quote, and a reporter that posts what the page did; the browser runs on a throwaway
+# profile, and the "Jogar" button (or the link to the panel) is pressed with a key, a user gesture
+# as a click is.
+#   launcher    the example page, the installed Linux launcher the scheme's handler: the press
+#               starts the projector with exactly the target, the button says "Abrindo o jogo…"
+#               for the wait, and no install panel shows;
+#   no_handler  the example page, nothing handles the scheme: the button says "Abrindo o jogo…"
+#               for the wait and the panel shows after it, with the Linux downloads first and the
+#               focus in it; Escape closes it with the focus back on the button;
+#   panel_link  the lines docs/site.md gives a site, on a page of their own: the press of
+#               "Ainda não tem o Inicializador Velquarin?" shows the panel, opening no link, with
+#               the .deb's checksum behind its summary; Escape gives the focus back to the link.
 # Both browsers ask before they hand a link to another program. Chromium's
 # AutoLaunchProtocolsFromOrigins policy and Firefox's handler preferences answer for the page's
 # origin beforehand; Chromium reads policies only from a folder of the machine's, so the chromium
@@ -19,6 +25,9 @@ HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 readonly HERE
 readonly S="$VELQUARIN_SERVICE_DOMAIN"
 readonly TARGET="https://$S/spacemap/preloader.swf?lang=pt-BR&sid=a%2Bb&nome='x'#inicio"
+readonly OPENING="Abrindo o jogo…"
+DEB_SHA256="$(printf 'velquarin-browser-test' | sha256sum | cut -d ' ' -f 1)"
+readonly DEB_SHA256
 
 browser="${1:-}"
 case_name="${2:-}"
@@ -118,6 +127,9 @@ wait_report() {
   done
 }
 
+# report_line PATTERN: the number of the first report line matching PATTERN, or nothing.
+report_line() { grep -n -E -m 1 -- "$1" "$report" | cut -d : -f 1; }
+
 # Whether the page has the focus, as its last focus, blur or ready line says.
 page_has_focus() {
   local last
@@ -156,8 +168,8 @@ case "$browser" in
   firefox) program=firefox-esr ;;
   *) program="" ;;
 esac
-if [[ -z "$program" || ! "$case_name" =~ ^(launcher|no_handler)$ ]]; then
-  echo "usage: $0 chromium|firefox launcher|no_handler" >&2
+if [[ -z "$program" || ! "$case_name" =~ ^(launcher|no_handler|panel_link)$ ]]; then
+  echo "usage: $0 chromium|firefox launcher|no_handler|panel_link" >&2
   exit 2
 fi
 command -v "$program" >/dev/null ||
@@ -180,9 +192,15 @@ export VELQUARIN_PROJECTOR_RECORD="$HOME/record"
 
 report="$HOME/report"
 : >"$report"
-python3 "$HERE/report_server.py" "$VELQUARIN_WEB_SITE" "$report" "$S" "$TARGET" >"$HOME/server.out" 2>&1 &
+server_options=()
+# On a busy machine the projector's window may take longer than the page's usual guess to come
+# up; the longest wait a site may give keeps the case about the launcher, not the machine.
+[[ "$case_name" == launcher ]] && server_options+=(--wait-ms 10000)
+python3 "$HERE/report_server.py" "$VELQUARIN_WEB_SITE" "$report" "$S" "$TARGET" "$DEB_SHA256" \
+  "${server_options[@]}" >"$HOME/server.out" 2>&1 &
 server_pid=$!
-for _ in $(seq 100); do
+deadline=$((SECONDS + 30))
+while ((SECONDS < deadline)); do
   page="$(head -n 1 "$HOME/server.out")"
   [[ "$page" == http://* ]] && break
   kill -0 "$server_pid" 2>/dev/null || break
@@ -190,38 +208,77 @@ for _ in $(seq 100); do
 done
 [[ "$page" == http://* ]] || give_up "the server did not start: $(cat "$HOME/server.out")"
 origin="${page%/example/*}"
+[[ "$case_name" == panel_link ]] && page="$origin/docs-lines.html?press=panel-link"
 
 [[ "$browser" == chromium ]] && write_policy "$origin"
 start_browser "$page"
 wait_report '^ready ' 60 >/dev/null || give_up "the page did not get ready"
 grep -q '^broken' "$report" && give_up "the page's module did not load"
-window="$(wait_for_window '.*Sorvanta.*' 10)" || give_up "no browser window titled Sorvanta"
-xdotool windowfocus --sync "$window" 2>/dev/null
-for _ in $(seq 50); do
-  sleep 0.2
-  page_has_focus && break
+window="$(wait_for_window '.*Sorvanta.*' 30)" || give_up "no browser window titled Sorvanta"
+# Only a page without the focus is given it: focusing the window of a page that has it makes the
+# browser take it away and give it back, which may reach the page after the press.
+page_has_focus || xdotool windowfocus --sync "$window" 2>/dev/null
+deadline=$((SECONDS + 30))
+until page_has_focus; do
+  ((SECONDS < deadline)) || give_up "the page did not get the focus"
+  sleep 0.1
 done
-page_has_focus || give_up "the page did not get the focus"
 xdotool key Return
-wait_report '^click$' 10 >/dev/null || give_up "the key did not press the button"
-pressed=$SECONDS
+wait_report '^click$' 30 >/dev/null || give_up "the key did not press the button"
 
-if [[ "$case_name" == launcher ]]; then
-  expect_one_start "the press" "$VELQUARIN_PROJECTOR_RECORD" "$TARGET" "the projector"
-  # Longer than the page waits before it shows the panel.
-  while ((SECONDS - pressed < 4)); do sleep 0.2; done
-  panel="$(grep -m 1 '^panel' "$report")" && fail "the install panel showed though the launcher ran: $panel"
-else
-  panel="$(wait_report '^panel ' 6)" || give_up "no install panel"
-  after="$(sed -n 's/.* after=\([0-9-]*\) .*/\1/p' <<<"$panel")"
-  ((after >= 0 && after <= 3000)) || fail "the panel showed $after ms after the press, not within 3 s"
-  expect_eq "the panel's first downloads" first=deb,rpm,archive "$(grep -o 'first=[^ ]*' <<<"$panel")"
-  expect_eq "the downloads behind Outros sistemas" others=windows,macos "$(grep -o 'others=[^ ]*' <<<"$panel")"
+# expect_opening_state: the button said "Abrindo o jogo…" after the press and then "Jogar" again.
+expect_opening_state() {
+  local opening back
+  wait_report '^label Jogar$' 30 >/dev/null || give_up "the button did not say Jogar again after the wait"
+  opening="$(report_line "^label $OPENING\$")"
+  back="$(report_line '^label Jogar$')"
+  [[ -n "$opening" && "$opening" -gt "$(report_line '^click$')" && "$opening" -lt "$back" ]] ||
+    fail "the button did not say $OPENING between the press and the end of the wait"
+}
+
+# expect_panel_lists FIRST OTHERS: the panel's downloads, those shown first and those behind
+# "Outros sistemas", and the focus in it.
+expect_panel_lists() {
+  expect_eq "the panel's first downloads" "first=$1" "$(grep -o 'first=[^ ]*' <<<"$panel")"
+  expect_eq "the downloads behind Outros sistemas" "others=$2" "$(grep -o 'others=[^ ]*' <<<"$panel")"
   expect_eq "the focus when the panel shows" focus=inside "$(grep -o 'focus=[^ ]*' <<<"$panel")"
-  xdotool key Escape
-  closed="$(wait_report '^closed ' 5)" || give_up "Escape did not close the panel"
-  expect_eq "the focus once the panel closed" "closed focus=jogar" "$closed"
-  [[ -e "$VELQUARIN_PROJECTOR_RECORD" ]] && fail "a projector started without a launcher"
-fi
+}
+
+case "$case_name" in
+  launcher)
+    # The browser, xdg-open, the launcher and the projector each start in turn: on a busy machine
+    # that takes longer than the record's own reader waits.
+    deadline=$((SECONDS + 30))
+    until [[ -s "$VELQUARIN_PROJECTOR_RECORD" ]] || ((SECONDS >= deadline)); do sleep 0.1; done
+    expect_one_start "the press" "$VELQUARIN_PROJECTOR_RECORD" "$TARGET" "the projector"
+    # Once the button says Jogar again the wait is over, and a panel would have shown before it.
+    expect_opening_state
+    panel="$(grep -m 1 '^panel' "$report")" && fail "the install panel showed though the launcher ran: $panel"
+    ;;
+  no_handler)
+    panel="$(wait_report '^panel ' 30)" || give_up "no install panel"
+    expect_opening_state
+    after="$(sed -n 's/.* after=\([0-9-]*\) .*/\1/p' <<<"$panel")"
+    # Not before the page's wait is over; how long after it depends on how busy the machine is.
+    ((after >= 2500)) || fail "the panel showed $after ms after the press, before the 2.5 s wait was over"
+    expect_panel_lists deb,rpm,archive windows,macos
+    expect_eq "the checksums in the panel" sums= "$(grep -o 'sums=[^ ]*' <<<"$panel")"
+    xdotool key Escape
+    closed="$(wait_report '^closed ' 30)" || give_up "Escape did not close the panel"
+    expect_eq "the focus once the panel closed" "closed focus=jogar" "$closed"
+    [[ -e "$VELQUARIN_PROJECTOR_RECORD" ]] && fail "a projector started without a launcher"
+    ;;
+  panel_link)
+    panel="$(wait_report '^panel ' 30)" || give_up "no install panel"
+    expect_panel_lists deb,rpm,archive windows,macos
+    expect_eq "the checksums in the panel" "sums=deb:$DEB_SHA256:closed" "$(grep -o 'sums=[^ ]*' <<<"$panel")"
+    xdotool key Escape
+    closed="$(wait_report '^closed ' 30)" || give_up "Escape did not close the panel"
+    expect_eq "the focus once the panel closed" "closed focus=panel-link" "$closed"
+    label="$(grep -m 1 '^label ' "$report")" && fail "the button changed though only the link was pressed: $label"
+    tail -n +"$(report_line '^click$')" "$report" | grep -q -E '^(blur|visibility hidden)$' &&
+      fail "the page lost the focus after the press: the link opened something"
+    ;;
+esac
 ((failures > 0)) && show_reports
 finish

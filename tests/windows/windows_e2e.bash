@@ -377,9 +377,9 @@ case_failure_box() {
 que ele precisa (0xC0000135). Reinstale o Flash Player Projector ou escolha outra cópia."
     add_projector "$PLAYER_DIR/flashplayer.exe" "$code"
     start_launcher "$GAME_LINK"
-    expect_box "$CANNOT_OPEN" "$text" "OK" "Escolher outro…"
-    # OK is the default, and Escape means OK as well.
-    if [[ "$code" == 3 ]]; then probe key Velquarin escape; else probe key Velquarin return; fi
+    expect_box "$CANNOT_OPEN" "$text" "Escolher outro…" "OK"
+    # "Escolher outro…" is the default; OK, and Escape with it, ends the launcher.
+    if [[ "$code" == 3 ]]; then probe key Velquarin escape; else probe click Velquarin OK; fi
     wait_launcher
     expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME"
   done
@@ -398,6 +398,8 @@ que ele precisa (0xC0000135). Reinstale o Flash Player Projector ou escolha outr
 
 case_another_pick() {
   install_launcher
+  # Each game ends at once: a link again within ten seconds of a running one starts nothing.
+  export VELQUARIN_PROJECTOR_LINGER_MS=0
   add_projector "$PLAYER_DIR/flashplayer.exe" 0xC0000135
   local other_w='C:\Jogos\Ação e aventura\flashplayer_32_sa.exe' other
   other="$(unix_path "$other_w")"
@@ -470,19 +472,88 @@ case_first_pick() {
   wait_launcher
   ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "a .txt pick was stored"
 
-  # A program counts, whatever the case of its extension, and starts at once.
+  # A program counts, whatever the case of its extension. Picked in Downloads, it is copied into
+  # the player folder, and the copy starts at once, in its own folder, and is remembered. This
+  # game ends at once.
+  export VELQUARIN_PROJECTOR_LINGER_MS=0
   add_projector "$downloads/FlashPlayer.EXE"
   start_launcher "$GAME_LINK"
   wait_window "$PICKER"
   probe pick "$PICKER" "$downloads_w\\FlashPlayer.EXE"
   wait_launcher
-  expect_started_once "$downloads/FlashPlayer.EXE" "$GAME"
-  expect_eq "the remembered pick" "$downloads_w\\FlashPlayer.EXE" \
+  expect_started_once "$PLAYER_DIR/FlashPlayer.EXE" "$GAME"
+  expect_never_started "$downloads/FlashPlayer.EXE"
+  expect_eq "the remembered pick" "$VELQUARIN_DIR_W\\player\\FlashPlayer.EXE" \
     "$(reg_value "$SETTINGS_KEY" FlashProjectorPath)"
+  cmp -s "$downloads/FlashPlayer.EXE" "$PLAYER_DIR/FlashPlayer.EXE" || fail "the copy differs"
+  # Downloads cleaned: the copy still starts (its first game has ended, so this is no double
+  # click).
+  rm -f "$downloads/FlashPlayer.EXE" "$PLAYER_DIR/FlashPlayer.EXE.record"
+  start_launcher "$GAME_LINK"
+  wait_launcher
+  expect_started_once "$PLAYER_DIR/FlashPlayer.EXE" "$GAME"
+}
+
+# The launcher itself, its installer (as the browser saved it in Downloads) and its uninstaller
+# are refused as the projector, each with what it is; nothing is remembered.
+case_own_programs_refused() {
+  install_launcher
+  local downloads_w downloads
+  downloads_w="$(wine_text cmd /c 'echo %USERPROFILE%')\\Downloads"
+  downloads="$(unix_path "$downloads_w")"
+  mkdir -p "$downloads"
+  cp "$VELQUARIN_E2E_INSTALLER" "$downloads/VelquarinLauncher-$VELQUARIN_E2E_VERSION-setup.exe"
+  cp "$VELQUARIN_E2E_INSTALLER" "$downloads/programa.exe"
+  local pick what
+  for pick in "$LAUNCHER_W|Este é o próprio Inicializador Velquarin, não o Flash Player." \
+    "$downloads_w\\VelquarinLauncher-$VELQUARIN_E2E_VERSION-setup.exe|Este é o instalador do \
+Inicializador Velquarin, não o Flash Player." \
+    "$downloads_w\\programa.exe|Este programa faz parte do Inicializador Velquarin, não é o Flash \
+Player." \
+    "$LAUNCHER_DIR_W\\Desinstalar.exe|Este é o desinstalador do Inicializador Velquarin, não o \
+Flash Player."; do
+    what="${pick#*|}"
+    start_launcher "$GAME_LINK"
+    wait_window "$PICKER"
+    probe pick "$PICKER" "${pick%%|*}"
+    expect_box "$what" "Escolha o programa do Flash Player Projector, como flashplayer_32_sa.exe." \
+      "Escolher outro…" Cancelar
+    probe click Velquarin Cancelar
+    expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
+    probe click Velquarin OK
+    wait_launcher
+  done
+  ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "the launcher's own program was stored"
+  [[ -e "$PLAYER_DIR/programa.exe" ]] && fail "a refused pick was copied"
+  return 0
+}
+
+# Two clicks at once on "Jogar" start one game; another target starts its own.
+case_one_game_per_click() {
+  install_launcher
+  add_projector "$PLAYER_DIR/flashplayer.exe"
+  export VELQUARIN_PROJECTOR_LINGER_MS=20000
+  start_launcher "$GAME_LINK"
+  local first="$launcher_pid"
+  start_launcher "$GAME_LINK"
+  wait_launcher
+  launcher_pid="$first"
+  wait_launcher
+  expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME"
+  local last_start
+  last_start="$(unix_path "$LOCAL_APP_DATA\\Velquarin\\last-start")"
+  [[ -s "$last_start" ]] || fail "no record of the start"
+  grep -q "$S" "$last_start" && fail "the record holds the address"
+  rm -f "$PLAYER_DIR/flashplayer.exe.record"
+  run_launcher "${GAME_LINK}%3Flang%3Dpt-BR"
+  expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME?lang=pt-BR"
+  return 0
 }
 
 case_remembered_pick() {
   install_launcher
+  # Each game ends at once: a link again within ten seconds of a running one starts nothing.
+  export VELQUARIN_PROJECTOR_LINGER_MS=0
   add_projector "$PLAYER_DIR/flashplayer.exe"
   local mine_w='C:\Jogos\flashplayer.exe' mine
   mine="$(unix_path "$mine_w")"
@@ -632,7 +703,7 @@ iniciar (0xC0000142). Reinicie o computador e tente de novo." ;;
 ou escolha outra cópia do Flash Player Projector." ;;
     esac
     start_launcher "$GAME_LINK"
-    expect_box "$CANNOT_OPEN" "$text" OK "Escolher outro…"
+    expect_box "$CANNOT_OPEN" "$text" "Escolher outro…" OK
     probe click Velquarin OK
     wait_launcher
   done
@@ -687,10 +758,10 @@ case_options() {
   wine reg add "HKCU\\$SETTINGS_KEY" /v Outro /d "fica" /f >/dev/null
   run_launcher_shown --status
   expect_information "$PRODUCT $VELQUARIN_E2E_VERSION" "Programa: $LAUNCHER_W" \
-    "Links velquarin-local abertos por: \"$LAUNCHER_W\" \"%1\" (este launcher)" \
+    "Links velquarin-local abertos por: \"$LAUNCHER_W\" \"%1\" (este Inicializador)" \
     "Flash Player lembrado: $mine_w (passa na verificação)" \
     "Flash Player que será usado: $mine_w" \
-    "Configurações: HKEY_CURRENT_USER\\$SETTINGS_KEY" "Registro do launcher: $LOG_W"
+    "Configurações: HKEY_CURRENT_USER\\$SETTINGS_KEY" "Registro do Inicializador: $LOG_W"
   close_information 0
   # Another program registered, and a remembered file that is no program.
   wine reg add 'HKCR\velquarin-local\shell\open\command' /ve /d '"C:\Outro\abrir.exe" "%1"' /f \
@@ -699,11 +770,11 @@ case_options() {
   run_launcher_shown --status
   expect_text "Links velquarin-local abertos por: \"C:\\Outro\\abrir.exe\" \"%1\" (outro programa)"
   expect_text "Flash Player lembrado: $mine_w (não passa na verificação)"
-  expect_text "Flash Player que será usado: nenhum; o launcher vai pedir um"
+  expect_text "Flash Player que será usado: nenhum; o Inicializador vai pedir um"
   close_information 0
 
   run_launcher_shown --forget-projector
-  expect_information "O Flash Player lembrado ($mine_w) foi esquecido. No próximo jogo, o launcher \
+  expect_information "O Flash Player lembrado ($mine_w) foi esquecido. No próximo jogo, o Inicializador \
 vai procurá-lo de novo."
   close_information 0
   ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "the projector is still remembered"

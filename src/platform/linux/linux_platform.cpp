@@ -10,8 +10,10 @@
 
 #include "platform/linux/executable_path.hpp"
 #include "platform/linux/link_handler.hpp"
+#include "platform/linux/passing_places.hpp"
 #include "platform/linux/private_folders.hpp"
 #include "platform/linux/process_start.hpp"
+#include "platform/linux/program_copy.hpp"
 #include "platform/linux/startup_token.hpp"
 #include "platform/linux/system_sha256.hpp"
 #include "platform/linux/user_scope.hpp"
@@ -52,10 +54,12 @@ LinuxPlatformPaths defaultLinuxPlatformPaths() {
   paths.projectorLog = underFolder(xdg::stateHome(), "velquarin/projector.log");
   paths.launcherLog = underFolder(xdg::stateHome(), "velquarin/launcher.log");
   const std::string runtime = xdg::runtimeDirectory();
-  paths.interactionLock = runtime.empty() ? underFolder(xdg::stateHome(), "velquarin/ui.lock")
-                                          : underFolder(runtime, "velquarin/ui.lock");
+  const std::string lockFolder = runtime.empty() ? xdg::stateHome() : runtime;
+  paths.interactionLock = underFolder(lockFolder, "velquarin/ui.lock");
+  paths.startRecord = underFolder(lockFolder, "velquarin/last-start");
   paths.home = xdg::homeDirectory();
   paths.dataHome = xdg::dataHome();
+  paths.downloads = downloadsFolder(xdg::configHome(), paths.home);
   if (!paths.executable.empty()) {
     paths.uiModule = parentFolder(paths.executable) + "/" VELQUARIN_UI_MODULE_FILE_NAME;
   }
@@ -68,6 +72,7 @@ LinuxPlatform::LinuxPlatform(std::vector<std::string> arguments, LinuxPlatformPa
       settings_(paths_.settingsFile),
       launcherLog_(paths_.launcherLog),
       interactionLock_(paths_.interactionLock),
+      startRecord_(paths_.startRecord),
       archives_(paths_.archiveLibrary),
       userInterface_(paths_.uiModule) {}
 
@@ -117,8 +122,25 @@ std::string LinuxPlatform::userFolderPath(UserFolder folder) {
       return paths_.home;
     case UserFolder::data:
       return paths_.dataHome;
+    case UserFolder::localData:
+      break;
   }
   return {};
+}
+
+bool LinuxPlatform::isSameFile(const std::string& path, const std::string& otherPath) {
+  struct stat one {};
+  struct stat other {};
+  return ::stat(path.c_str(), &one) == 0 && ::stat(otherPath.c_str(), &other) == 0 &&
+         one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+bool LinuxPlatform::isInPassingPlace(const std::string& path) {
+  return velquarin::isInPassingPlace(path, passingFolders(paths_.downloads, paths_.home));
+}
+
+bool LinuxPlatform::copyProgramForUser(const std::string& source, const std::string& destination) {
+  return velquarin::copyProgramForUser(source, destination);
 }
 
 const VelquarinUiFunctions* LinuxPlatform::userInterface() {
@@ -133,7 +155,7 @@ const VelquarinUiFunctions* LinuxPlatform::userInterface() {
 
 OpenPanelResponse LinuxPlatform::runOpenPanel(const OpenPanelRequest& request) {
   const VelquarinUiFunctions* ui = userInterface();
-  if (ui == nullptr) return {};
+  if (ui == nullptr) return {.result = 0, .paths = {}, .shown = false};
   // The picker offers files only; one file type at most becomes its filter.
   const std::string pattern =
       request.allowedFileTypes.empty() ? std::string() : "*." + request.allowedFileTypes.front();
@@ -218,10 +240,20 @@ ProcessRun LinuxPlatform::runProcess(const std::string& launchPath,
       ui->freeText(token);
     }
   }
-  return startAndWatchProcess(
+  ProcessRun run = startAndWatchProcess(
       launchPath, arguments, limit, paths_.projectorLog, xdg::pathForUser(paths_.projectorLog),
       projectorEnvironment(currentEnvironment(), ui != nullptr, freshToken),
-      [&launchPath](pid_t pid) { (void)moveIntoScopeOfItsOwn(pid, launchPath); });
+      [this, &launchPath](pid_t pid) {
+        startRecord_.record(pid);
+        (void)moveIntoScopeOfItsOwn(pid, launchPath);
+      });
+  startRecord_.release();
+  return run;
+}
+
+bool LinuxPlatform::claimProjectorStart(const std::string& target,
+                                        std::chrono::milliseconds within) {
+  return startRecord_.claim(target, within);
 }
 
 DownloadResult LinuxPlatform::downloadFile(const DownloadRequest& request) {

@@ -14,6 +14,7 @@
 #include "platform/linux/interaction_lock.hpp"
 #include "platform/linux/launcher_log.hpp"
 #include "platform/linux/settings_file.hpp"
+#include "platform/linux/start_record.hpp"
 #include "platform/linux/user_interface.hpp"
 #include "platform/plain/plain_application.hpp"
 #include "platform/platform_services.hpp"
@@ -27,9 +28,11 @@ struct LinuxPlatformPaths {
   std::string projectorLog;
   std::string launcherLog;
   std::string interactionLock;  // held while a picker or a box may be shown
+  std::string startRecord;      // the last projector started, beside the lock
   std::string uiModule;         // an absolute path; loaded only when something must be shown
   std::string home;
   std::string dataHome;
+  std::string downloads;  // where a pick is copied from into the data folder
   std::string archiveLibrary = "libarchive.so.13";
 };
 
@@ -67,6 +70,10 @@ class LinuxPlatform final : public PlatformServices {
   ExecutablePermission makeExecutableForOwner(const std::string& path) override;
   std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override;
   std::string userFolderPath(UserFolder folder) override;
+  bool isSameFile(const std::string& path, const std::string& otherPath) override;
+  bool isInPassingPlace(const std::string& path) override;
+  bool copyProgramForUser(const std::string& source, const std::string& destination) override;
+  bool claimProjectorStart(const std::string& target, std::chrono::milliseconds within) override;
 
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override;
   void runAlert(const std::string& messageText, const std::string& informativeText) override;
@@ -96,6 +103,7 @@ class LinuxPlatform final : public PlatformServices {
   SettingsFile settings_;
   LauncherLog launcherLog_;
   InteractionLock interactionLock_;
+  StartRecord startRecord_;
   ArchiveReader archives_;
   CurlDownloader downloader_;
   UserInterface userInterface_;

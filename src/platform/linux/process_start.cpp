@@ -72,10 +72,13 @@ int closeTheRest(posix_spawn_file_actions_t* actions) {
   return error;
 }
 
-int prepare(SpawnSettings& settings, int logDescriptor) {
+int prepare(SpawnSettings& settings, int logDescriptor, const std::string& folder) {
   posix_spawn_file_actions_t* actions = settings.actions();
+  // Its own folder, not wherever the launcher was started (Downloads, say), is where it looks
+  // for what it loads by a relative name.
+  int error = folder.empty() ? 0 : ::posix_spawn_file_actions_addchdir_np(actions, folder.c_str());
   // The log first: should it have been given descriptor 0, opening /dev/null there would hide it.
-  int error = ::posix_spawn_file_actions_adddup2(actions, logDescriptor, STDOUT_FILENO);
+  if (error == 0) error = ::posix_spawn_file_actions_adddup2(actions, logDescriptor, STDOUT_FILENO);
   if (error == 0) error = ::posix_spawn_file_actions_adddup2(actions, logDescriptor, STDERR_FILENO);
   if (error == 0) {
     error = ::posix_spawn_file_actions_addopen(actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -193,7 +196,11 @@ ProcessRun startAndWatchProcess(const std::string& program,
   const StartLog log(logPath);
   SpawnSettings settings;
   pid_t pid = 0;
-  int error = log.descriptor() < 0 ? errno : prepare(settings, log.descriptor());
+  const std::size_t separator = program.rfind('/');
+  const std::string folder = separator == std::string::npos
+                                 ? std::string()
+                                 : program.substr(0, std::max<std::size_t>(separator, 1));
+  int error = log.descriptor() < 0 ? errno : prepare(settings, log.descriptor(), folder);
   if (error == 0) {
     error = ::posix_spawn(&pid, program.c_str(), settings.actions(), settings.attributes(),
                           argv.data(), envp.data());

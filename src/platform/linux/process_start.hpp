@@ -12,11 +12,11 @@
 namespace velquarin {
 
 // Starts the program with posix_spawn, exactly these arguments after its own path and no shell,
-// in a session of its own, with the launcher's environment, default signal handling, nothing
-// blocked, standard input /dev/null, standard output and error into a new log at `logPath`, and
-// no other open file. Watches it for at most `limit`; one still running then is left to run on.
-// When it has ended, standardError holds the end of its output, and outputLog `logForUser` when it
-// was kept in the log.
+// in its own folder as the working folder, in a session of its own, with the launcher's
+// environment, default signal handling, nothing blocked, standard input /dev/null, standard output
+// and error into a new log at `logPath`, and no other open file. Watches it for at most `limit`;
+// one still running then is left to run on. When it has ended, standardError holds the end of its
+// output, and outputLog `logForUser` when it was kept in the log.
 ProcessRun startAndWatchProcess(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 std::chrono::milliseconds limit, const std::string& logPath,

@@ -93,7 +93,9 @@ OpenPanelResponse runOpenDialog(UiLibraries& libraries, ComApartment& apartment,
   }
   FILEOPENDIALOGOPTIONS options = 0;
   (void)dialog->GetOptions(&options);
-  options |= FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR | FOS_PATHMUSTEXIST;
+  // A shortcut picked is given as itself, not as what it points to, so that it is judged (and
+  // refused) as the shortcut it is.
+  options |= FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR | FOS_PATHMUSTEXIST | FOS_NODEREFERENCELINKS;
   // The shell's dialog picks either files or folders.
   options |=
       request.canChooseFiles || !request.canChooseDirectories ? FOS_FILEMUSTEXIST : FOS_PICKFOLDERS;

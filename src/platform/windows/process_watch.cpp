@@ -64,7 +64,8 @@ ProcessRun::StartProblem startProblemOf(std::uint32_t error) {
 
 ProcessRun startAndWatchProcess(const std::string& program,
                                 const std::vector<std::string>& arguments,
-                                std::chrono::milliseconds limit) {
+                                std::chrono::milliseconds limit,
+                                const std::function<void(void* process)>& started) {
   // A quote cannot be written inside the quoted program name, and no Windows path holds one.
   if (program.find('"') != std::string::npos) return launchFailure(ERROR_INVALID_NAME, program);
   const std::optional<std::wstring> path = toWide(program);
@@ -80,6 +81,7 @@ ProcessRun startAndWatchProcess(const std::string& program,
     return launchFailure(GetLastError(), program);
   }
   CloseHandle(process.hThread);
+  if (started) started(process.hProcess);
 
   ProcessRun run;
   run.end = ProcessRun::End::stillRunning;

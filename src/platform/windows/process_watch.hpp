@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,10 @@ ProcessRun::StartProblem startProblemOf(std::uint32_t error);
 // in its own folder, handing it no handle of ours, and waits at most `limit` for it to end. A
 // start that fails gives the system's reason with the program's file name in it. Its
 // standard error is not read: a Windows projector is a GUI program without one.
+// `started`, when set, is given the process's handle as soon as it runs, before the watch.
 ProcessRun startAndWatchProcess(const std::string& program,
                                 const std::vector<std::string>& arguments,
-                                std::chrono::milliseconds limit);
+                                std::chrono::milliseconds limit,
+                                const std::function<void(void* process)>& started = {});
 
 }  // namespace velquarin::windows

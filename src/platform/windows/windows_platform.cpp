@@ -4,6 +4,7 @@
 
 #include <knownfolders.h>
 
+#include <array>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -17,9 +18,11 @@
 #include "platform/windows/open_dialog.hpp"
 #include "platform/windows/process_arguments.hpp"
 #include "platform/windows/process_watch.hpp"
+#include "platform/windows/program_files.hpp"
 #include "platform/windows/program_machines.hpp"
 #include "platform/windows/progress_dialog.hpp"
 #include "platform/windows/registry_settings.hpp"
+#include "platform/windows/start_record.hpp"
 #include "platform/windows/task_dialog.hpp"
 #include "platform/windows/ui_libraries.hpp"
 #include "platform/windows/web_download.hpp"
@@ -33,6 +36,7 @@ namespace {
 constexpr const wchar_t* kLinkScheme = L"velquarin-local";
 // Below the user's local application data (not roaming: the log is of this PC).
 constexpr const wchar_t* kLauncherLogRelative = L"\\Velquarin\\launcher.log";
+constexpr const wchar_t* kStartRecordRelative = L"\\Velquarin\\last-start";
 // The status of a launcher that had something to show while another launcher showed something.
 constexpr int kShownNothing = 1;
 
@@ -101,9 +105,31 @@ class WindowsPlatform final : public PlatformServices, public WindowsMachineList
   std::optional<std::string> readFileStart(const std::string& path, std::size_t most) override {
     return windows::readFileStart(path, most);
   }
-  // The Windows profile looks in no per-user folder, and Windows users read their paths whole:
-  // there is no "~" for the home folder to become.
-  std::string userFolderPath(UserFolder /*folder*/) override { return {}; }
+  // The Windows profile copies a pick into the local application data only, and Windows users
+  // read their paths whole: there is no "~" for the home folder to become.
+  std::string userFolderPath(UserFolder folder) override {
+    if (folder != UserFolder::localData) return {};
+    return windows::toUtf8Replacing(knownFolder(FOLDERID_LocalAppData));
+  }
+  bool isSameFile(const std::string& path, const std::string& otherPath) override {
+    const std::optional<std::wstring> one = windows::toWide(path);
+    const std::optional<std::wstring> other = windows::toWide(otherPath);
+    return one && other && windows::isSameFile(*one, *other);
+  }
+  std::string programProductName(const std::string& path) override {
+    const std::optional<std::wstring> wide = windows::toWide(path);
+    return wide ? windows::programProductName(*wide) : std::string();
+  }
+  bool isInPassingPlace(const std::string& path) override {
+    const std::optional<std::wstring> wide = windows::toWide(path);
+    return wide && windows::isInPassingPlace(
+                       *wide, {knownFolder(FOLDERID_Downloads), windows::temporaryFolder()});
+  }
+  bool copyProgramForUser(const std::string& source, const std::string& destination) override {
+    const std::optional<std::wstring> from = windows::toWide(source);
+    const std::optional<std::wstring> to = windows::toWide(destination);
+    return from && to && windows::copyFileDurably(*from, *to);
+  }
 
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override {
     if (!mayShow()) return {};
@@ -151,7 +177,13 @@ class WindowsPlatform final : public PlatformServices, public WindowsMachineList
 
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& arguments,
                         std::chrono::milliseconds limit) override {
-    return windows::startAndWatchProcess(launchPath, arguments, limit);
+    ProcessRun run = windows::startAndWatchProcess(
+        launchPath, arguments, limit, [this](void* process) { startRecord().record(process); });
+    startRecord().release();
+    return run;
+  }
+  bool claimProjectorStart(const std::string& target, std::chrono::milliseconds within) override {
+    return startRecord().claim(target, within);
   }
 
   // WinHTTP on a thread of its own, the task dialog's progress on this one.
@@ -229,17 +261,38 @@ class WindowsPlatform final : public PlatformServices, public WindowsMachineList
   // projector never does.
   const std::wstring& launcherLogPath() {
     if (launcherLogPath_) return *launcherLogPath_;
-    launcherLogPath_.emplace();
+    const std::wstring folder = knownFolder(FOLDERID_LocalAppData);
+    launcherLogPath_ = folder.empty() ? std::wstring() : folder + kLauncherLogRelative;
+    return *launcherLogPath_;
+  }
+
+  // Beside the launcher's log. Every start asks for it, so the folder comes from the
+  // environment Windows gives each session (kernel32 alone), the shell only where that is unset.
+  windows::StartRecord& startRecord() {
+    if (!startRecord_) {
+      std::array<wchar_t, MAX_PATH + 1> variable{};
+      const DWORD length = GetEnvironmentVariableW(L"LOCALAPPDATA", variable.data(),
+                                                   static_cast<DWORD>(variable.size()));
+      const std::wstring folder = length > 0 && length < variable.size()
+                                      ? std::wstring(variable.data(), length)
+                                      : knownFolder(FOLDERID_LocalAppData);
+      startRecord_.emplace(folder.empty() ? std::wstring() : folder + kStartRecordRelative);
+    }
+    return *startRecord_;
+  }
+
+  // Empty when the shell cannot say.
+  std::wstring knownFolder(REFKNOWNFOLDERID id) {
     const windows::ShellFunctions* shell = ui_.shell();
     const windows::ComFunctions* com = ui_.com();
     wchar_t* folder = nullptr;
+    std::wstring path;
     if (shell != nullptr && com != nullptr &&
-        SUCCEEDED(shell->SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr,
-                                              &folder))) {
-      *launcherLogPath_ = std::wstring(folder) + kLauncherLogRelative;
+        SUCCEEDED(shell->SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &folder))) {
+      path = folder;
     }
     if (com != nullptr) com->CoTaskMemFree(folder);
-    return *launcherLogPath_;
+    return path;
   }
 
   PlainApplication application_;
@@ -250,6 +303,7 @@ class WindowsPlatform final : public PlatformServices, public WindowsMachineList
   windows::InteractionLock interaction_;
   std::optional<std::vector<std::uint16_t>> machines_;
   std::optional<std::wstring> launcherLogPath_;
+  std::optional<windows::StartRecord> startRecord_;
 };
 
 }  // namespace

@@ -101,9 +101,17 @@ std::size_t showBox(const VelquarinUiBox* box) {
     const Utf8Text secondary(box->secondaryText);
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", secondary.get());
   }
-  // Each button answers with its index.
-  for (std::size_t i = 0; i < box->buttonCount; ++i) {
-    (void)gtk_dialog_add_button(GTK_DIALOG(dialog), box->buttons[i], static_cast<gint>(i));
+  // A command to install a library, or a path, can be selected and copied from the box.
+  GtkWidget* messageArea = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  GList* labels = gtk_container_get_children(GTK_CONTAINER(messageArea));
+  for (GList* item = labels; item != nullptr; item = item->next) {
+    if (GTK_IS_LABEL(item->data)) gtk_label_set_selectable(GTK_LABEL(item->data), TRUE);
+  }
+  g_list_free(labels);
+  // Each button answers with its index. They come default first and dismissing last; GNOME puts
+  // the default at the right and the dismissing button at the left, so they are added backwards.
+  for (std::size_t i = box->buttonCount; i > 0; --i) {
+    (void)gtk_dialog_add_button(GTK_DIALOG(dialog), box->buttons[i - 1], static_cast<gint>(i - 1));
   }
   const auto defaultResponse = static_cast<gint>(box->defaultButton);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), defaultResponse);
