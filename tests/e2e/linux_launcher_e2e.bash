@@ -1033,7 +1033,10 @@ case_gui_download() {
     fail "the progress window is kept out of the task bar"
   wait_installed
   expect_eq "exit status" 0 "$launcher_status"
-  expect_projector_started "downloaded" "$HOME/record" "$VELQUARIN_E2E_PROJECTOR" "$GAME" after-ui
+  # The downloaded script hands over to the recording projector, in the downloaded one's folder.
+  expect_one_start "downloaded" "$HOME/record" "$GAME" "the projector"
+  read_facts "$HOME/record" || fail "downloaded: the projector left no facts"
+  expect_eq "downloaded: working folder" "$(dirname "$EXTRACTED")" "${facts[working-folder]:-}"
   cmp -s "$VELQUARIN_E2E_DOWNLOADED_PROJECTOR" "$EXTRACTED" || fail "the downloaded file is not at $EXTRACTED"
   # The owner's execute bit added, without a question.
   expect_eq "its mode" 744 "$(stat -c %a "$EXTRACTED")"
