@@ -134,9 +134,11 @@ std::string RecordingPlatform::programProductName(const std::string& path) {
 
 bool RecordingPlatform::isInPassingPlace(const std::string& path) {
   calls.push_back("isInPassingPlace " + path);
-  return std::ranges::any_of(passingFolders, [&path](const std::string& folder) {
-    return path.starts_with(folder + "/") || path.starts_with(folder + "\\");
-  });
+  // Iterators, not ranges: libc++ 14, which the libcxx preset builds with, has no ranges::any_of.
+  return std::any_of(passingFolders.begin(), passingFolders.end(),
+                     [&path](const std::string& folder) {
+                       return path.starts_with(folder + "/") || path.starts_with(folder + "\\");
+                     });
 }
 
 bool RecordingPlatform::copyProgramForUser(const std::string& source,
