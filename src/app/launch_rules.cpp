@@ -17,25 +17,12 @@ constexpr std::array kEveryOption = {
     LauncherOption::status,
 };
 
-// The bundle's own behaviour stays as it is; only a terminal gets what prints.
-constexpr std::array kPrintingOptions = {
-    LauncherOption::help,
-    LauncherOption::version,
-    LauncherOption::checkLink,
-    LauncherOption::status,
-};
-
 }  // namespace
 
 const LaunchRules kAppKitLaunchRules = {.linkArgument = &launchLinkArgument,
                                         .waitsForLinkEvents = true,
-                                        .options = {},
-                                        .logsRefusals = false};
-
-const LaunchRules kAppKitTerminalLaunchRules = {.linkArgument = &launchLinkArgument,
-                                                .waitsForLinkEvents = true,
-                                                .options = kPrintingOptions,
-                                                .logsRefusals = false};
+                                        .options = kEveryOption,
+                                        .logsRefusals = true};
 
 const LaunchRules kLinuxLaunchRules = {.linkArgument = &launchLinkArgument,
                                        .waitsForLinkEvents = false,

@@ -24,11 +24,9 @@ struct LaunchRules {
   bool logsRefusals = false;
 };
 
-// macOS: links come on the command line or as URL events, after the system's launch-time switches.
+// macOS: links come on the command line or as URL events, after the system's launch-time switches;
+// an option comes first, as Launch Services never passes an argument starting with "--".
 extern const LaunchRules kAppKitLaunchRules;
-
-// macOS, started from a terminal: the same, and the options that only print.
-extern const LaunchRules kAppKitTerminalLaunchRules;
 
 // Linux: the desktop entry's %u, on the command line only.
 extern const LaunchRules kLinuxLaunchRules;

@@ -1,6 +1,4 @@
 // The launcher on AppKit: macOS, and GNUstep in the test build.
-#include <unistd.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,11 +19,7 @@ int main(int argc, char** argv) {
   if (link && !velquarin::isValidUtf8(*link)) return 0;
   velquarin::makeProcessTextReadable(argv);
 
-  // Started from a terminal, the options that print are answered there; a bundle opened by Launch
-  // Services or the Finder has no terminal, and behaves as it always has.
-  const bool fromTerminal = ::isatty(STDOUT_FILENO) == 1 && ::isatty(STDIN_FILENO) == 1;
   const std::unique_ptr<velquarin::PlatformServices> platform = velquarin::makeAppKitPlatform();
-  return velquarin::runLauncher(
-      *platform, velquarin::kMacProjectorProfile,
-      fromTerminal ? velquarin::kAppKitTerminalLaunchRules : velquarin::kAppKitLaunchRules);
+  return velquarin::runLauncher(*platform, velquarin::kMacProjectorProfile,
+                                velquarin::kAppKitLaunchRules);
 }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/archive_access.hpp"
+#include "platform/disk_image_access.hpp"
+#include "platform/mac_system.hpp"
 #include "platform/windows_machine_list.hpp"
 
 namespace velquarin {
@@ -317,6 +319,8 @@ class PlatformServices {
   // Services that only some systems have; null where this one has none.
   virtual ArchiveAccess* archiveAccess() { return nullptr; }
   virtual WindowsMachineList* windowsMachineList() { return nullptr; }
+  virtual MacSystem* macSystem() { return nullptr; }
+  virtual DiskImageAccess* diskImageAccess() { return nullptr; }
 };
 
 }  // namespace velquarin

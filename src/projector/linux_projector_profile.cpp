@@ -384,6 +384,7 @@ const ProjectorProfile kLinuxProjectorProfile = {
     .pickCopyFolder = {.folder = UserFolder::data, .relative = "velquarin/player"},
     .isStartable = &isStartableFile,
     .examinePick = &examinePick,
+    .askBeforeStart = nullptr,
     .start = &startDirectly,
     .offersAnotherPick = true,
     .remembersPickAfterStart = true,

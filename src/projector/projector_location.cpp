@@ -98,12 +98,15 @@ std::optional<LocatedProjector> locateProjector(PlatformServices& platform,
   return LocatedProjector{.path = std::move(pick.path), .picked = true};
 }
 
-std::string firstBundledPlace(PlatformServices& platform, const ProjectorProfile& profile) {
+std::string firstBundledPath(PlatformServices& platform, const ProjectorProfile& profile) {
   if (profile.bundledProjectors.empty()) return {};
-  const std::string place =
-      appendPathComponent(baseDirectory(platform, profile.pathStyle),
-                          profile.bundledProjectors.front(), profile.pathStyle);
-  return pathForUser(platform, place);
+  return appendPathComponent(baseDirectory(platform, profile.pathStyle),
+                             profile.bundledProjectors.front(), profile.pathStyle);
+}
+
+std::string firstBundledPlace(PlatformServices& platform, const ProjectorProfile& profile) {
+  const std::string place = firstBundledPath(platform, profile);
+  return place.empty() ? place : pathForUser(platform, place);
 }
 
 ProjectorPick pickProjector(PlatformServices& platform, const ProjectorProfile& profile) {

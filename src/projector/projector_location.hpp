@@ -28,8 +28,10 @@ std::optional<LocatedProjector> locateProjector(PlatformServices& platform,
 std::optional<std::string> findProjector(PlatformServices& platform,
                                          const ProjectorProfile& profile);
 
-// Where the profile's first bundled projector goes on this machine, for the user to read; empty
-// when it has none.
+// Where the profile's first bundled projector goes on this machine; empty when it has none.
+std::string firstBundledPath(PlatformServices& platform, const ProjectorProfile& profile);
+
+// The same, for the user to read.
 std::string firstBundledPlace(PlatformServices& platform, const ProjectorProfile& profile);
 
 // How a turn of the picker ended.

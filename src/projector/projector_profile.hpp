@@ -52,6 +52,15 @@ struct ProjectorDownloadSource {
   std::string_view helpUrl;
 };
 
+// What the user said to a question asked before a projector is started.
+enum class StartAnswer {
+  start,
+  // Start it and say nothing of how that went: the system shows what follows (an installer, its
+  // own refusal), and the projector is the right one once the user has done what was asked.
+  startLeavingTheRestToTheSystem,
+  stop,
+};
+
 // What differs between the platforms the launcher ships for: where a projector is looked for,
 // what the picker offers and accepts, and how a projector is started. Chosen when building.
 struct ProjectorProfile {
@@ -80,6 +89,8 @@ struct ProjectorProfile {
   PickExamination (*examinePick)(PlatformServices& platform, const ProjectorProfile& profile,
                                  const std::string& path) = nullptr;
 
+  // Asks what must be asked of a projector before each start; none where nothing is.
+  StartAnswer (*askBeforeStart)(PlatformServices& platform, const std::string& projector) = nullptr;
   // Starts the projector on the target without waiting for the game (though perhaps for the
   // program that starts it, or for the projector's first seconds); a failure the user must hear
   // of comes back as its text.

@@ -77,8 +77,12 @@ void startProjector(PlatformServices& platform, const ProjectorProfile& profile,
         step = Step::end;
         // A double click on "Jogar": the first launcher's game is already on its way.
         if (!platform.claimProjectorStart(target, kOneGamePerClick)) break;
+        const StartAnswer answer = profile.askBeforeStart != nullptr
+                                       ? profile.askBeforeStart(platform, current->path)
+                                       : StartAnswer::start;
+        if (answer == StartAnswer::stop) break;
         const std::optional<std::string> failure = profile.start(platform, current->path, target);
-        if (!failure) {
+        if (!failure || answer == StartAnswer::startLeavingTheRestToTheSystem) {
           if (current->picked && rememberAfterStart) rememberStartedPick(platform, current->path);
         } else if (!profile.offersAnotherPick) {
           showProjectorMessage(platform, profile, kCannotOpen, *failure);

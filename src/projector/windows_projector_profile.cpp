@@ -152,6 +152,7 @@ const ProjectorProfile kWindowsProjectorProfile = {
     .pickCopyFolder = {.folder = UserFolder::localData, .relative = "Programs\\Velquarin\\player"},
     .isStartable = &isStartableProgram,
     .examinePick = &examinePick,
+    .askBeforeStart = nullptr,
     .start = &startDirectly,
     .offersAnotherPick = true,
     .remembersPickAfterStart = true,

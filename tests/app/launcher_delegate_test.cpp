@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "launch_links.hpp"
+#include "program_fixtures.hpp"
 #include "recording_platform.hpp"
 
 namespace velquarin {
 namespace {
 
 using ::velquarin::testing::acceptedLink;
+using ::velquarin::testing::addMacBundle;
 using ::velquarin::testing::kRejectedLink;
 using ::velquarin::testing::RecordingPlatform;
 using ::velquarin::testing::serviceTarget;
@@ -27,7 +29,7 @@ class LauncherDelegateTest : public ::testing::Test {
  protected:
   LauncherDelegateTest() {
     platform.arguments = {kProgram};
-    platform.existingPaths = {kProjector};
+    addMacBundle(platform, kProjector);
   }
 
   // The one process start, as the projector would see it.
@@ -91,13 +93,15 @@ TEST_F(LauncherDelegateTest, RejectedFirstArgumentEndsAtOnceAndSilently) {
   for (const std::string& argument : {kRejectedLink, std::string("notalink"), std::string()}) {
     RecordingPlatform fresh;
     fresh.arguments = {kProgram, argument};
-    fresh.existingPaths = {kProjector};
+    addMacBundle(fresh, kProjector);
     LauncherDelegate launcher(fresh, kMacProjectorProfile, kAppKitLaunchRules);
 
     launcher.applicationDidFinishLaunching();
 
-    const std::vector<std::string> ended = {"processArguments", "terminate"};
-    EXPECT_EQ(fresh.calls, ended) << "argument \"" << argument << "\"";
+    ASSERT_EQ(fresh.calls.size(), 3U) << "argument \"" << argument << "\"";
+    EXPECT_EQ(fresh.calls.front(), "processArguments");
+    EXPECT_TRUE(fresh.calls[1].starts_with("appendLauncherLog link recusado: ")) << fresh.calls[1];
+    EXPECT_EQ(fresh.calls.back(), "terminate");
     EXPECT_TRUE(fresh.scheduledCalls.empty());
     EXPECT_FALSE(launcher.didLaunchGame());
   }
@@ -108,7 +112,7 @@ TEST_F(LauncherDelegateTest, AcceptedFirstArgumentIsHandledLikeAnEventLink) {
   delegate.applicationDidFinishLaunching();
 
   RecordingPlatform byEvent;
-  byEvent.existingPaths = platform.existingPaths;
+  addMacBundle(byEvent, kProjector);
   LauncherDelegate eventDelegate(byEvent, kMacProjectorProfile, kAppKitLaunchRules);
   eventDelegate.applicationOpenURLs({acceptedLink()});
 
@@ -130,10 +134,11 @@ TEST_F(LauncherDelegateTest, ArgumentsAfterTheFirstAreIgnored) {
 
   RecordingPlatform rejectedFirst;
   rejectedFirst.arguments = {kProgram, kRejectedLink, acceptedLink()};
-  rejectedFirst.existingPaths = {kProjector};
+  addMacBundle(rejectedFirst, kProjector);
   LauncherDelegate second(rejectedFirst, kMacProjectorProfile, kAppKitLaunchRules);
   second.applicationDidFinishLaunching();
-  const std::vector<std::string> ended = {"processArguments", "terminate"};
+  const std::vector<std::string> ended = {
+      "processArguments", "appendLauncherLog link recusado: target-host", "terminate"};
   EXPECT_EQ(rejectedFirst.calls, ended);
 }
 
@@ -164,7 +169,7 @@ TEST_F(LauncherDelegateTest, SystemSwitchesBeforeTheLinkAreSkipped) {
     RecordingPlatform fresh;
     fresh.arguments = {kProgram};
     fresh.arguments.insert(fresh.arguments.end(), c.arguments.begin(), c.arguments.end());
-    fresh.existingPaths = {kProjector};
+    addMacBundle(fresh, kProjector);
     LauncherDelegate launcher(fresh, kMacProjectorProfile, kAppKitLaunchRules);
 
     launcher.applicationDidFinishLaunching();
@@ -186,10 +191,12 @@ TEST_F(LauncherDelegateTest, OnlyTheFirstURLCounts) {
   EXPECT_EQ(platform.count("terminate"), 1U);
 
   RecordingPlatform rejectedFirst;
-  rejectedFirst.existingPaths = {kProjector};
+  addMacBundle(rejectedFirst, kProjector);
   LauncherDelegate second(rejectedFirst, kMacProjectorProfile, kAppKitLaunchRules);
   second.applicationOpenURLs({kRejectedLink, acceptedLink()});
-  EXPECT_EQ(rejectedFirst.calls, std::vector<std::string>{"terminate"});
+  const std::vector<std::string> ended = {"appendLauncherLog link recusado: target-host",
+                                          "terminate"};
+  EXPECT_EQ(rejectedFirst.calls, ended);
 }
 
 TEST_F(LauncherDelegateTest, TargetReachesTheProjectorAsTheLinkDecodesIt) {
@@ -203,7 +210,8 @@ TEST_F(LauncherDelegateTest, TargetReachesTheProjectorAsTheLinkDecodesIt) {
 }
 
 TEST_F(LauncherDelegateTest, IdleCheckDuringThePickerDoesNotEndTheApp) {
-  platform.existingPaths = {"/Users/u/Flash Player.app"};
+  platform.existingPaths.erase(kProjector);
+  addMacBundle(platform, "/Users/u/Flash Player.app");
   platform.onOpenPanel = [this](const OpenPanelRequest&) {
     platform.fireScheduledCalls();  // the user takes longer than two seconds
     EXPECT_EQ(platform.count("terminate"), 0U);
@@ -221,16 +229,17 @@ TEST_F(LauncherDelegateTest, IdleCheckDuringThePickerDoesNotEndTheApp) {
 
 TEST_F(LauncherDelegateTest, IdleCheckDuringTheMissingProjectorBoxDoesNotEndTheApp) {
   platform.existingPaths.clear();
-  platform.onAlert = [this](const RecordingPlatform::Alert&) {
+  platform.onAlertWithButtons = [this](const AlertRequest& box) {
     platform.fireScheduledCalls();
     EXPECT_EQ(platform.count("terminate"), 0U);
+    return box.cancelButton;
   };
 
   delegate.applicationDidFinishLaunching();
   delegate.applicationOpenURLs({acceptedLink()});
 
-  ASSERT_EQ(platform.alerts.size(), 1U);
-  EXPECT_EQ(platform.alerts[0].messageText, "Flash Player não encontrado");
+  ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
+  EXPECT_EQ(platform.alertsWithButtons[0].messageText, "Flash Player não encontrado");
   EXPECT_EQ(platform.count("scheduled call"), 1U);
   EXPECT_TRUE(platform.processRuns.empty());
   EXPECT_EQ(platform.count("terminate"), 1U);
@@ -247,13 +256,14 @@ TEST_F(LauncherDelegateTest, IdleCheckWhileTheOpenToolIsWaitedForDoesNotEndTheAp
     failed.standardError = "refused\n";
     return failed;
   };
+  platform.onAlertWithButtons = [](const AlertRequest& box) { return box.cancelButton; };
 
   delegate.applicationDidFinishLaunching();
   delegate.applicationOpenURLs({acceptedLink()});
 
   EXPECT_EQ(platform.count("scheduled call"), 1U);
-  ASSERT_EQ(platform.alerts.size(), 1U);
-  EXPECT_EQ(platform.alerts[0].informativeText, "refused");
+  ASSERT_EQ(platform.alertsWithButtons.size(), 1U);
+  EXPECT_TRUE(platform.alertsWithButtons[0].informativeText.ends_with("Detalhes: refused"));
   EXPECT_EQ(platform.count("terminate"), 1U);
   EXPECT_EQ(platform.calls.back(), "terminate");
 }
@@ -297,7 +307,7 @@ TEST(LaunchRules, CommandLineOnlyPlatformsEndAtOnceWithoutALink) {
     RecordingPlatform platform;
     platform.arguments = {"/opt/velquarin/lib/velquarin/launcher/velquarin-launcher"};
     platform.arguments.insert(platform.arguments.end(), c.arguments.begin(), c.arguments.end());
-    platform.existingPaths = {kProjector};
+    addMacBundle(platform, kProjector);
     LauncherDelegate launcher(platform, kMacProjectorProfile, *c.rules);
 
     launcher.applicationDidFinishLaunching();
@@ -314,7 +324,9 @@ TEST(LaunchRules, CommandLineOnlyPlatformsEndAtOnceWithoutALink) {
 TEST_F(LauncherDelegateTest, RejectedEventLinkEndsSilently) {
   delegate.applicationOpenURLs({kRejectedLink});
 
-  EXPECT_EQ(platform.calls, std::vector<std::string>{"terminate"});
+  const std::vector<std::string> ended = {"appendLauncherLog link recusado: target-host",
+                                          "terminate"};
+  EXPECT_EQ(platform.calls, ended);
   EXPECT_FALSE(delegate.didLaunchGame());
 }
 
@@ -340,7 +352,8 @@ TEST(LaunchRules, ARefusedLinkLeavesTheRulesNameInTheLogAndNothingElse) {
   RecordingPlatform mac;
   LauncherDelegate launcher(mac, kMacProjectorProfile, kAppKitLaunchRules);
   launcher.applicationOpenURLs({secret});
-  EXPECT_TRUE(mac.launcherLog.empty()) << "the macOS launcher keeps no log";
+  EXPECT_EQ(mac.launcherLog, std::vector<std::string>{"link recusado: target-host"});
+  EXPECT_EQ(mac.calls.back(), "terminate");
 }
 
 }  // namespace

@@ -236,20 +236,22 @@ TEST_F(Options, StatusSaysWhatTheLauncherUsesAndWhere) {
   EXPECT_TRUE(platform.openPanels.empty());
 }
 
-// The bundle keeps its own behaviour: options only from a terminal, and only those that print.
-TEST_F(Options, TheMacLauncherTakesThePrintingOptionsFromATerminalOnly) {
+// Launch Services never passes an argument that starts with "--", so the Mac launcher takes every
+// option, whatever its standard input and output are; its own launch-time switch stays a switch.
+TEST_F(Options, TheMacLauncherTakesEveryOptionButNotTheSystemsSwitch) {
   platform.bundle = "/Applications/Velquarin/Launcher/VelquarinLauncher.app";
-  EXPECT_EQ(run({"--version"}, kAppKitTerminalLaunchRules, kMacProjectorProfile), 0);
-  EXPECT_EQ(platform.information.size(), 1U);
-  EXPECT_EQ(run({"--choose-projector"}, kAppKitTerminalLaunchRules, kMacProjectorProfile), 2);
-  EXPECT_TRUE(platform.openPanels.empty());
+  EXPECT_EQ(run({"--version"}, kAppKitLaunchRules, kMacProjectorProfile), 0);
+  EXPECT_EQ(run({"--forget-projector"}, kAppKitLaunchRules, kMacProjectorProfile), 0);
+  EXPECT_EQ(run({"--check-link", "velquarin-local://x"}, kAppKitLaunchRules, kMacProjectorProfile),
+            1);
+  EXPECT_EQ(platform.information.size(), 3U);
+  EXPECT_EQ(platform.count("run"), 0U);
 
   platform.information.clear();
-  platform.calls.clear();
   platform.onRun = [this] { platform.delegate->applicationDidFinishLaunching(); };
-  (void)run({"--version"}, kAppKitLaunchRules, kMacProjectorProfile);
+  (void)run({"-psn_0_42"}, kAppKitLaunchRules, kMacProjectorProfile);
   EXPECT_TRUE(platform.information.empty());
-  EXPECT_EQ(platform.count("run"), 1U) << "the bundle starts as it always has";
+  EXPECT_EQ(platform.count("run"), 1U) << "started by Launch Services, it waits for a link";
 }
 
 TEST_F(Options, ALinkIsStillOnlyEverTheOneArgument) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "launch_links.hpp"
+#include "program_fixtures.hpp"
 #include "recording_platform.hpp"
 
 namespace velquarin {
@@ -25,9 +26,10 @@ TEST(RunLauncher, SetsUpTheApplicationInOrderThenRunsTheLoop) {
 
   EXPECT_EQ(runLauncher(platform, kMacProjectorProfile, kAppKitLaunchRules), 0);
 
+  // The arguments are read first for an option.
   const std::vector<std::string> expected = {
-      "sharedApplication", "setActivationPolicy 1",    "setDelegate",    "run",
-      "processArguments",  "dispatchAfter 2000000000", "scheduled call", "terminate",
+      "processArguments", "sharedApplication",        "setActivationPolicy 1", "setDelegate", "run",
+      "processArguments", "dispatchAfter 2000000000", "scheduled call",        "terminate",
   };
   EXPECT_EQ(platform.calls, expected);
   EXPECT_EQ(platform.activationPolicy, ActivationPolicy::accessory);
@@ -35,7 +37,7 @@ TEST(RunLauncher, SetsUpTheApplicationInOrderThenRunsTheLoop) {
 
 TEST(RunLauncher, DelegateHandlesLinksWhileTheLoopRuns) {
   RecordingPlatform platform;
-  platform.existingPaths = {"/Applications/Flash Player.app"};
+  ::velquarin::testing::addMacBundle(platform, "/Applications/Flash Player.app");
   platform.onRun = [&platform] {
     ASSERT_NE(platform.delegate, nullptr);
     platform.delegate->applicationOpenURLs({acceptedLink()});

@@ -56,8 +56,26 @@ make_layout() {
   echo "$root"
 }
 
-add_projector() { # PATH: an application folder standing in for a projector
-  mkdir -p "$1"
+# add_projector PATH [IDENTIFIER]: an application bundle standing in for a projector, as the
+# launcher judges one: an Info.plist naming its executable, and that executable's Mach-O header
+# (x86_64). The recording open tool starts nothing of it.
+add_projector() {
+  mkdir -p "$1/Contents/MacOS"
+  cat >"$1/Contents/Info.plist" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>CFBundleExecutable</key>
+  <string>Flash Player</string>
+  <key>CFBundleIdentifier</key>
+  <string>${2:-com.example.flashplayer.projector}</string>
+</dict>
+</plist>
+EOF
+  # mach_header_64: MH_MAGIC_64, CPU_TYPE_X86_64, CPU_SUBTYPE_X86_64_ALL, MH_EXECUTE, then zeros.
+  printf '\xcf\xfa\xed\xfe\x07\x00\x00\x01\x03\x00\x00\x00\x02\x00\x00\x00' >"$1/Contents/MacOS/Flash Player"
+  head -c 16 /dev/zero >>"$1/Contents/MacOS/Flash Player"
 }
 
 remember_projector() { # PATH: stored the way a pick stores it, before the launcher runs
@@ -144,11 +162,16 @@ same_image() { # A B: every pixel alike
   [[ "$(compare -metric AE "$1" "$2" null: 2>&1)" == 0 ]]
 }
 
-# expected_alert MESSAGE INFORMATIVE FILE: how the platform layer draws a box with these texts,
-# drawn by the platform probe (GNUstep draws no text where the window system could read it).
+# expected_alert MESSAGE INFORMATIVE FILE [DEFAULT CANCEL BUTTON...]: how the platform layer draws
+# a box with these texts (and these buttons), drawn by the platform probe (GNUstep draws no text
+# where the window system could read it).
 expected_alert() {
   local probe_pid id
-  "$VELQUARIN_E2E_PROBE" alert "$1" "$2" >/dev/null </dev/null &
+  if (($# > 3)); then
+    "$VELQUARIN_E2E_PROBE" alert-texts "$1" "$2" "${@:4}" >/dev/null </dev/null &
+  else
+    "$VELQUARIN_E2E_PROBE" alert "$1" "$2" >/dev/null </dev/null &
+  fi
   probe_pid=$!
   id="$(wait_for_window "$ALERT_TITLE")" && capture_window "$id" "$3"
   local captured=$?

@@ -119,8 +119,9 @@ case_system_switches() {
   expect_no_launcher_left "system switches" "$root"
 }
 
-# When the open tool itself fails (Launch Services refusing the projector), the box shows the last
-# line that the tool wrote on its standard error, and the launcher ends once it is dismissed.
+# When the open tool itself fails (Launch Services refusing the projector), the box says so in
+# Portuguese by the tool's error code, with the last line that it wrote on its standard error as
+# the details, offers another pick, and the launcher ends once it is dismissed.
 case_open_tool_fails() {
   local root projector record failure alert
   root="$(make_layout)" && record="$root/record"
@@ -136,7 +137,8 @@ case_open_tool_fails() {
   }
   capture_window "$alert" "$root/shown.png" || fail "the message box could not be captured"
   kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher did not wait for the alert"
-  xdotool windowfocus --sync "$alert" key Return
+  # Return would choose "Escolher outro…" and bring the picker; Escape is the box's "OK".
+  xdotool windowfocus --sync "$alert" key Escape
   wait_launcher
   expect_eq "exit status" 0 "$launcher_status"
   expect_eq "windows shown" 1 "$windows_mapped"
@@ -146,8 +148,11 @@ case_open_tool_fails() {
   # The box drawn with the expected texts matches pixel for pixel; one with the line that the tool
   # wrote first does not, so the comparison does see the text.
   local message="Não foi possível abrir o Flash Player"
-  if expected_alert "$message" "$failure" "$root/expected.png" &&
-    expected_alert "$message" "recording-open-tool: failing as asked" "$root/first-line.png"; then
+  local refused="O macOS recusou abrir o Flash Player. Clique no link do jogo de novo; se não abrir, reinicie o Mac ou escolha outra cópia do Flash Player."
+  local buttons=(0 1 "Escolher outro…" "OK")
+  if expected_alert "$message" "$refused"$'\n\n'"Detalhes: $failure" "$root/expected.png" "${buttons[@]}" &&
+    expected_alert "$message" "$refused"$'\n\n'"Detalhes: recording-open-tool: failing as asked" \
+      "$root/first-line.png" "${buttons[@]}"; then
     same_image "$root/shown.png" "$root/expected.png" ||
       fail "the message box does not show [$message] with [$failure]"
     same_image "$root/expected.png" "$root/first-line.png" &&
@@ -206,7 +211,8 @@ case_picker_cancelled() {
   }
   visible_window_titles | grep -qxF "$PICKER_TITLE" && fail "the picker is still shown with the alert"
   kill -0 "$launcher_pid" 2>/dev/null || fail "the launcher did not wait for the alert"
-  xdotool windowfocus --sync "$alert" key Return
+  # Return would choose "Escolher…" and bring the picker back; Escape is the box's "OK".
+  xdotool windowfocus --sync "$alert" key Escape
   wait_launcher
   expect_eq "exit status" 0 "$launcher_status"
   local stored
@@ -260,6 +266,68 @@ case_picked_projector() {
   expect_eq "windows shown in the next run" 0 "$windows_mapped"
   expect_started "next run" "$root/record.2" "$picked" "$GAME"
   expect_no_launcher_left "picked projector" "$root"
+}
+
+# Neither the launcher's own bundle (known by its identifier, whatever its name) nor a folder that
+# is no application is started when remembered: each is passed over, and stays remembered.
+case_refused_candidates() {
+  local root projector candidate n=0
+  root="$(make_layout)"
+  projector="$root/player/Flash Player.app"
+  add_projector "$projector"
+  # GNUstep reads the launcher's identifier from its own layout; the macOS one is given beside it.
+  add_projector "$root/F/$APP_NAME.app" "$VELQUARIN_E2E_IDENTIFIER"
+  cp -R "$root/F/$APP_NAME.app" "$root/Renamed.app"
+  mkdir -p "$root/plain folder" "$root/Empty.app"
+  for candidate in "$root/F/$APP_NAME.app" "$root/Renamed.app" "$root/plain folder" "$root/Empty.app"; do
+    n=$((n + 1))
+    remember_projector "$candidate"
+    run_launcher "$root" "$root/record.$n" "$GAME_LINK"
+    expect_eq "windows shown with [$candidate] remembered" 0 "$windows_mapped"
+    expect_started "[$candidate] passed over" "$root/record.$n" "$projector" "$GAME"
+    expect_eq "stored projector" "$candidate" "$(stored_projector)"
+  done
+  expect_no_launcher_left "refused candidates" "$root"
+}
+
+# Launch Services never passes an argument starting with "--", so the options are answered on
+# standard output whatever it is: here a pipe, with no terminal anywhere.
+case_options_to_a_pipe() {
+  local root launcher out status
+  root="$(make_layout)"
+  launcher="$root/F/$APP_NAME.app/$APP_NAME"
+  out="$(timeout -s KILL "$RUN_LIMIT" "$launcher" --version </dev/null | cat)"
+  [[ "$out" == "$APP_NAME "* || "$out" == *" "[0-9]* ]] || fail "--version printed [$out]"
+  out="$(timeout -s KILL "$RUN_LIMIT" "$launcher" --check-link "$GAME_LINK" </dev/null | cat)"
+  expect_eq "--check-link of a good link" "aceito: $GAME" "$out"
+  out="$(timeout -s KILL "$RUN_LIMIT" "$launcher" --check-link "velquarin-local://launch" </dev/null | cat
+    exit "${PIPESTATUS[0]}")"
+  status=$?
+  expect_eq "exit status of --check-link with a refused link" 1 "$status"
+  [[ "$out" == "recusado: "* ]] || fail "--check-link of a refused link printed [$out]"
+  out="$(timeout -s KILL "$RUN_LIMIT" "$launcher" --help </dev/null | cat)"
+  [[ "$out" == *"--choose-projector"*"--forget-projector"* ]] || fail "--help printed [$out]"
+  out="$(timeout -s KILL "$RUN_LIMIT" "$launcher" --no-such-option </dev/null | cat
+    exit "${PIPESTATUS[0]}")"
+  expect_eq "exit status of an unknown option" 2 "$?"
+  expect_no_launcher_left "options" "$root"
+}
+
+# A refused link leaves its rule's name in the user's log, never the link; the log is the user's
+# alone.
+case_refusal_log() {
+  local root log mode
+  root="$(make_layout)"
+  log="$HOME/Library/Logs/Velquarin/launcher.log"
+  run_launcher "$root" "$root/record" \
+    "velquarin-local://launch?target=https%3A%2F%2Fevil.example%2Fspacemap%2Fpreloader.swf%3Fsid%3Dsecret"
+  expect_eq "windows shown" 0 "$windows_mapped"
+  [[ -f "$log" ]] || { fail "no log at $log"; finish; }
+  grep -q ' link recusado: target-host$' "$log" || fail "the log holds [$(cat "$log")]"
+  grep -q 'secret\|evil' "$log" && fail "the log holds the link: [$(cat "$log")]"
+  mode="$(stat -c %a "$log")"
+  expect_eq "the log's mode" 600 "$mode"
+  expect_no_launcher_left "refusal log" "$root"
 }
 
 if [[ $# -ne 1 ]] || ! declare -F "case_$1" >/dev/null; then

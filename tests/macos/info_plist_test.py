@@ -28,6 +28,7 @@ def main() -> int:
     expect("CFBundlePackageType", "APPL", info.get("CFBundlePackageType"))
     expect("LSUIElement", True, info.get("LSUIElement"))
     expect("NSHighResolutionCapable", True, info.get("NSHighResolutionCapable"))
+    expect("CFBundleIconFile", "velquarin", info.get("CFBundleIconFile"))
 
     url_types = info.get("CFBundleURLTypes", [])
     claims = [t for t in url_types if "velquarin-local" in t.get("CFBundleURLSchemes", [])]

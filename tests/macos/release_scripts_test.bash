@@ -34,8 +34,9 @@ fake codesign ''
 fake spctl ''
 fake cmake '
 app=build/release/packaging/VelquarinLauncher.app
-mkdir -p "$app/Contents/MacOS"
+mkdir -p "$app/Contents/MacOS" "$app/Contents/Resources"
 cp "$FAKE_INFO_PLIST" "$app/Contents/Info.plist"
+echo icns >"$app/Contents/Resources/velquarin.icns"
 : >"$app/Contents/MacOS/VelquarinLauncher"'
 fake ditto '
 if [[ "$1" == -c ]]; then : >"${@: -1}"; else cp -R "$1" "$2"; fi'
@@ -205,8 +206,9 @@ fi
 # --- check-bundle --------------------------------------------------------------------------------
 
 bundle="$work/VelquarinLauncher.app"
-mkdir -p "$bundle/Contents/MacOS"
+mkdir -p "$bundle/Contents/MacOS" "$bundle/Contents/Resources"
 cp "$info_plist" "$bundle/Contents/Info.plist"
+echo icns >"$bundle/Contents/Resources/velquarin.icns"
 : >"$bundle/Contents/MacOS/VelquarinLauncher"
 chmod +x "$bundle/Contents/MacOS/VelquarinLauncher"
 minimum="$(plutil -extract LSMinimumSystemVersion raw -o - "$info_plist")"

@@ -217,6 +217,11 @@ class Probe final : public velquarin::ApplicationDelegate {
       const std::size_t chosen = platform_.runAlertWithButtons(
           {"Mensagem", "Texto", buttons, std::stoul(arg(2)), std::stoul(arg(3))});
       report("chosen", std::to_string(chosen));
+    } else if (scenario == "alert-texts") {  // MESSAGE INFORMATIVE DEFAULT CANCEL BUTTON...
+      const std::vector<std::string> buttons(args_.begin() + 6, args_.end());
+      const std::size_t chosen = platform_.runAlertWithButtons(
+          {arg(2), arg(3), buttons, std::stoul(arg(4)), std::stoul(arg(5))});
+      report("chosen", std::to_string(chosen));
     } else if (scenario == "process-text") {  // NAME[,NAME...] ARGS...: arguments, variables
       NSProcessInfo* info = [NSProcessInfo processInfo];
       report("pid", std::to_string(getpid()));

@@ -100,7 +100,7 @@ TEST(MacDiskImage, AZipIsUnpackedWithDittoIntoTheFolder) {
   EXPECT_EQ(copyBundleOut(empty, zip, "Flash Player.app", kPlayer, kMount), BundleCopy::noBundle);
 }
 
-TEST(MacDownload, TheImageLandsInThePlayerFolderAndItsBundleIsStarted) {
+TEST(MacDownload, TheImageLandsInThePlayerFolderAndOnlyItsBundleIsKept) {
   ProjectorProfile profile = kMacProjectorProfile;
   const std::string hash(64, 'a');
   profile.download = {
@@ -112,17 +112,19 @@ TEST(MacDownload, TheImageLandsInThePlayerFolderAndItsBundleIsStarted) {
     if (call.launchPath == kDitto) platform.existingPaths.insert(kBundle);
     return ended(ProcessRun::End::exited, 0);
   };
+  // The download from the first box; any box after it is cancelled.
+  platform.onAlertWithButtons = [](const AlertRequest& box) {
+    return box.buttons.front() == "Baixar o Flash Player" ? std::size_t{0} : box.cancelButton;
+  };
   startProjector(platform, profile, locateProjector(platform, profile),
                  "https://sorvanta.com.br/spacemap/preloader.swf");
 
   ASSERT_EQ(platform.downloads.size(), 1U);
   EXPECT_EQ(platform.downloads[0].destination, kImage);
+  EXPECT_EQ(toolRuns(platform, kDitto),
+            (std::vector<Arguments>{{kMount + "/Flash Player.app", kBundle}}));
   EXPECT_EQ(platform.count("removeFile " + kImage), 1U);
-  ASSERT_FALSE(platform.processRuns.empty());
-  const Arguments opened = platform.processRuns.back().arguments;
-  ASSERT_EQ(opened.size(), 4U);
-  EXPECT_EQ(opened[1], kBundle);
-  EXPECT_EQ(platform.defaults.at(std::string(kProjectorPathKey)), kBundle);
+  EXPECT_EQ(platform.calls.back(), "terminate");
 }
 
 }  // namespace

@@ -82,27 +82,31 @@ class Download : public ::testing::Test {
   }
 
   // The download fails so; its box, then Cancelar: nothing started or kept.
-  void expectFailureBox(const FailureCase& failure) {
-    platform = RecordingPlatform();
-    ::velquarin::testing::runAsX86_64(platform);
-    platform.userFolders[UserFolder::home] = "/home/u";
-    platform.userFolders[UserFolder::data] = kData;
-    platform.onDownload = [&failure](const DownloadRequest&) {
+  static void expectFailureBox(const FailureCase& failure) {
+    RecordingPlatform p;
+    ::velquarin::testing::runAsX86_64(p);
+    p.userFolders[UserFolder::home] = "/home/u";
+    p.userFolders[UserFolder::data] = kData;
+    p.onDownload = [&failure](const DownloadRequest&) {
       return DownloadResult{.outcome = failure.outcome, .detail = failure.detail};
     };
-    answerBoxes({0, 2});
-    run(linuxWithDownload(kElfUrl));
+    // The download, then Cancelar.
+    p.onAlertWithButtons = [](const AlertRequest& box) {
+      return box.messageText == kNotFound ? std::size_t{0} : box.cancelButton;
+    };
+    const ProjectorProfile profile = linuxWithDownload(kElfUrl);
+    startProjector(p, profile, locateProjector(p, profile), kTarget);
 
-    ASSERT_EQ(platform.alertsWithButtons.size(), 2U) << failure.message;
-    const AlertRequest& box = platform.alertsWithButtons[1];
+    ASSERT_EQ(p.alertsWithButtons.size(), 2U) << failure.message;
+    const AlertRequest& box = p.alertsWithButtons[1];
     EXPECT_EQ(box.messageText, failure.message);
     EXPECT_FALSE(box.informativeText.empty()) << failure.message;
     EXPECT_EQ(box.buttons, kFailureButtons) << failure.message;
     EXPECT_EQ(box.defaultButton, 0U);
     EXPECT_EQ(box.cancelButton, 2U);
-    EXPECT_TRUE(platform.processRuns.empty()) << failure.message;
-    EXPECT_FALSE(remembered()) << failure.message;
-    EXPECT_EQ(platform.calls.back(), "terminate");
+    EXPECT_TRUE(p.processRuns.empty()) << failure.message;
+    EXPECT_FALSE(p.defaults.contains(std::string(kProjectorPathKey))) << failure.message;
+    EXPECT_EQ(p.calls.back(), "terminate");
   }
 
   std::optional<std::string> remembered() const {

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "existence_profile.hpp"
 #include "located.hpp"
 #include "recording_platform.hpp"
 
 namespace velquarin {
 namespace {
 
+using ::velquarin::testing::kExistenceProfile;
 using ::velquarin::testing::locatedPath;
 using ::velquarin::testing::pickedPath;
 using ::velquarin::testing::RecordingPlatform;
@@ -42,7 +44,7 @@ class ProjectorLocation : public ::testing::Test {
 };
 
 TEST_F(ProjectorLocation, WithNothingRememberedTriesTheKnownPlacesInOrderThenAsks) {
-  EXPECT_EQ(locatedPath(locateProjector(platform, kMacProjectorProfile)), std::nullopt);
+  EXPECT_EQ(locatedPath(locateProjector(platform, kExistenceProfile)), std::nullopt);
 
   const std::vector<std::string> expected = {
       "stringForKey FlashProjectorPath",        "bundlePath",
@@ -56,7 +58,7 @@ TEST_F(ProjectorLocation, EmptyRememberedPathIsSkippedWithoutAQuery) {
   platform.defaults[std::string(kProjectorPathKey)] = "";
   platform.existingPaths = {"", kApplications};
 
-  EXPECT_EQ(locatedPath(locateProjector(platform, kMacProjectorProfile)), kApplications);
+  EXPECT_EQ(locatedPath(locateProjector(platform, kExistenceProfile)), kApplications);
   EXPECT_EQ(platform.count("fileExistsAtPath "), 0U);
 }
 
@@ -64,7 +66,7 @@ TEST_F(ProjectorLocation, ExistingRememberedPathWinsWhateverItNames) {
   platform.defaults[std::string(kProjectorPathKey)] = "/Users/u/Documents/notes.txt";
   platform.existingPaths = {"/Users/u/Documents/notes.txt", kBesideLauncher, kApplications};
 
-  EXPECT_EQ(locatedPath(locateProjector(platform, kMacProjectorProfile)),
+  EXPECT_EQ(locatedPath(locateProjector(platform, kExistenceProfile)),
             "/Users/u/Documents/notes.txt");
   EXPECT_EQ(platform.count("stringForKey FlashProjectorPath"), 1U);
   EXPECT_EQ(platform.calls.back(), "fileExistsAtPath /Users/u/Documents/notes.txt");
@@ -88,7 +90,7 @@ TEST_F(ProjectorLocation, FirstExistingCandidateWinsAndTheWalkStops) {
     fresh.defaults[std::string(kProjectorPathKey)] = "/Users/u/Old Flash.app";
     fresh.existingPaths = c.existing;
 
-    EXPECT_EQ(locatedPath(locateProjector(fresh, kMacProjectorProfile)), c.expected);
+    EXPECT_EQ(locatedPath(locateProjector(fresh, kExistenceProfile)), c.expected);
     EXPECT_EQ(fresh.calls.back(), "fileExistsAtPath " + c.expected);
     EXPECT_EQ(fresh.count("fileExistsAtPath /Users/u/Old Flash.app"), 1U);
     EXPECT_EQ(fresh.defaults[std::string(kProjectorPathKey)], "/Users/u/Old Flash.app");
@@ -112,13 +114,13 @@ TEST_F(ProjectorLocation, PlayerFolderSitsBesideTheFolderHoldingTheLauncher) {
     RecordingPlatform fresh;
     fresh.bundle = c.bundle;
     fresh.existingPaths = {c.expected, kApplications};
-    EXPECT_EQ(locatedPath(locateProjector(fresh, kMacProjectorProfile)), c.expected)
+    EXPECT_EQ(locatedPath(locateProjector(fresh, kExistenceProfile)), c.expected)
         << "bundle " << c.bundle;
   }
 }
 
 TEST_F(ProjectorLocation, PickerAsksForOneApplicationOrFolder) {
-  (void)locateProjector(platform, kMacProjectorProfile);
+  (void)locateProjector(platform, kExistenceProfile);
 
   ASSERT_EQ(platform.openPanels.size(), 1U);
   const OpenPanelRequest& request = platform.openPanels.front();
@@ -155,7 +157,7 @@ TEST_F(ProjectorLocation, RefusedPickGivesNoneAndStoresNothing) {
     fresh.existingPaths = c.existing;
     fresh.onOpenPanel = [&c](const OpenPanelRequest&) { return c.response; };
 
-    EXPECT_EQ(pickedPath(pickProjector(fresh, kMacProjectorProfile)), std::nullopt) << c.what;
+    EXPECT_EQ(pickedPath(pickProjector(fresh, kExistenceProfile)), std::nullopt) << c.what;
     EXPECT_EQ(fresh.defaults[std::string(kProjectorPathKey)], "/Users/u/Old Flash.app") << c.what;
     for (const std::string& call : fresh.calls) {
       EXPECT_FALSE(call.starts_with("setStringForKey")) << c.what << ": " << call;
@@ -168,12 +170,12 @@ TEST_F(ProjectorLocation, AcceptedPickIsStoredAndFoundFirstNextTime) {
   platform.existingPaths = {picked};
   pickPaths({picked});
 
-  EXPECT_EQ(locatedPath(locateProjector(platform, kMacProjectorProfile)), picked);
+  EXPECT_EQ(locatedPath(locateProjector(platform, kExistenceProfile)), picked);
   EXPECT_EQ(platform.calls.back(), "setStringForKey FlashProjectorPath " + picked);
   EXPECT_EQ(storeCount(), 1U);
 
   platform.calls.clear();
-  EXPECT_EQ(locatedPath(locateProjector(platform, kMacProjectorProfile)), picked);
+  EXPECT_EQ(locatedPath(locateProjector(platform, kExistenceProfile)), picked);
   EXPECT_EQ(platform.calls.back(), "fileExistsAtPath " + picked);
   EXPECT_EQ(platform.openPanels.size(), 1U);
 }
@@ -184,7 +186,7 @@ TEST_F(ProjectorLocation, PickReplacesAStaleRememberedPath) {
   platform.existingPaths = {picked};
   pickPaths({picked});
 
-  EXPECT_EQ(locatedPath(locateProjector(platform, kMacProjectorProfile)), picked);
+  EXPECT_EQ(locatedPath(locateProjector(platform, kExistenceProfile)), picked);
   EXPECT_EQ(platform.defaults[std::string(kProjectorPathKey)], picked);
 }
 
@@ -192,11 +194,11 @@ TEST_F(ProjectorLocation, OnlyTheFirstSelectedItemCounts) {
   platform.existingPaths = {"/Users/u/Notes", "/Users/u/Flash Player.app"};
   pickPaths({"/Users/u/Notes", "/Users/u/Flash Player.app"});
 
-  EXPECT_EQ(pickedPath(pickProjector(platform, kMacProjectorProfile)), std::nullopt);
+  EXPECT_EQ(pickedPath(pickProjector(platform, kExistenceProfile)), std::nullopt);
   EXPECT_EQ(storeCount(), 0U);
 
   pickPaths({"/Users/u/Flash Player.app", "/Users/u/Notes"});
-  EXPECT_EQ(pickedPath(pickProjector(platform, kMacProjectorProfile)), "/Users/u/Flash Player.app");
+  EXPECT_EQ(pickedPath(pickProjector(platform, kExistenceProfile)), "/Users/u/Flash Player.app");
 }
 
 }  // namespace

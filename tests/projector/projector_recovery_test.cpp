@@ -160,19 +160,5 @@ TEST_F(Recovery, APickThatFailsTooIsOfferedTheSameWayOut) {
   EXPECT_EQ(platform.count("terminate"), 1U);
 }
 
-TEST_F(Recovery, MacBoxHasOnlyThePlatformsButton) {
-  platform.onRunProcess = [](const RecordingPlatform::ProcessRunCall&) {
-    return failedWith("LSOpenURLsWithRole() failed\n");
-  };
-
-  startProjector(platform, kMacProjectorProfile,
-                 LocatedProjector{"/Applications/Flash Player.app", false}, kTarget);
-
-  EXPECT_TRUE(platform.alertsWithButtons.empty());
-  ASSERT_EQ(platform.alerts.size(), 1U);
-  EXPECT_EQ(platform.alerts[0].informativeText, "LSOpenURLsWithRole() failed");
-  EXPECT_TRUE(platform.openPanels.empty());
-}
-
 }  // namespace
 }  // namespace velquarin

@@ -10,12 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "existence_profile.hpp"
 #include "recording_platform.hpp"
 
 namespace velquarin {
 namespace {
 
 using ::velquarin::testing::ended;
+using ::velquarin::testing::kExistenceProfile;
 using ::velquarin::testing::RecordingPlatform;
 
 const std::string kOpenToolPath = VELQUARIN_EXPECTED_OPEN_TOOL;
@@ -36,7 +38,7 @@ TEST(ProjectorStart, RunsTheOpenToolWithFourUntouchedArgumentsForTenSecondsThenE
   };
   for (const std::string& target : targets) {
     RecordingPlatform platform;
-    startProjector(platform, kMacProjectorProfile, LocatedProjector{kProjector, false}, target);
+    startProjector(platform, kExistenceProfile, LocatedProjector{kProjector, false}, target);
 
     ASSERT_EQ(platform.processRuns.size(), 1U) << target;
     EXPECT_EQ(platform.processRuns[0].launchPath, kOpenToolPath);
@@ -80,7 +82,7 @@ TEST(ProjectorStart, FailedStartShowsTheReasonThenEnds) {
     return failed;
   };
 
-  startProjector(platform, kMacProjectorProfile, LocatedProjector{kProjector, false}, kTarget);
+  startProjector(platform, kExistenceProfile, LocatedProjector{kProjector, false}, kTarget);
 
   ASSERT_EQ(platform.alerts.size(), 1U);
   EXPECT_EQ(platform.alerts[0].messageText, "Não foi possível abrir o Flash Player");
@@ -122,7 +124,7 @@ TEST(ProjectorStart, ToolsOwnFailureIsShownWithItsLastErrorLine) {
     RecordingPlatform platform;
     platform.onRunProcess = [&c](const RecordingPlatform::ProcessRunCall&) { return c.run; };
 
-    startProjector(platform, kMacProjectorProfile, LocatedProjector{kProjector, false}, kTarget);
+    startProjector(platform, kExistenceProfile, LocatedProjector{kProjector, false}, kTarget);
 
     std::vector<std::string> calls = {"claimProjectorStart " + kTarget + " 10000",
                                       "runProcess " + kOpenToolPath};
@@ -139,7 +141,7 @@ TEST(ProjectorStart, ToolsOwnFailureIsShownWithItsLastErrorLine) {
 
 TEST(ProjectorStart, WithoutAProjectorSaysSoOnceAndStartsNothing) {
   RecordingPlatform platform;
-  startProjector(platform, kMacProjectorProfile, std::nullopt, kTarget);
+  startProjector(platform, kExistenceProfile, std::nullopt, kTarget);
 
   ASSERT_EQ(platform.alerts.size(), 1U);
   EXPECT_EQ(platform.alerts[0].messageText, "Flash Player não encontrado");
@@ -157,7 +159,7 @@ TEST(ProjectorStart, OnlyThePlatformsOwnStartErrorIsCaught) {
   };
 
   EXPECT_THROW(
-      startProjector(platform, kMacProjectorProfile, LocatedProjector{kProjector, false}, kTarget),
+      startProjector(platform, kExistenceProfile, LocatedProjector{kProjector, false}, kTarget),
       std::logic_error);
   EXPECT_TRUE(platform.alerts.empty());
 }

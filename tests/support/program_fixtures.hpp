@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform_services.hpp"
 #include "recording_platform.hpp"
@@ -75,6 +76,61 @@ inline std::string peStart(std::uint16_t machine, std::uint16_t subsystem = kSub
   putBytes(bytes, kPeAt + 4 + 20 + 68, subsystem, 2);
   bytes.resize(1024, '\0');
   return bytes;
+}
+
+// A thin Mach-O header for one processor, in that processor's byte order.
+inline std::string machOThin(std::uint32_t cpu, bool is64Bit = true, bool bigEndian = false) {
+  std::string bytes;
+  putBytes(bytes, 0, is64Bit ? 0xfeedfacf : 0xfeedface, 4, !bigEndian);
+  putBytes(bytes, 4, cpu, 4, !bigEndian);
+  putBytes(bytes, 12, 2, 4, !bigEndian);  // MH_EXECUTE
+  bytes.resize(is64Bit ? 32 : 28, '\0');
+  return bytes;
+}
+
+// A universal image's header: big-endian, one fat_arch (or fat_arch_64) per processor.
+inline std::string machOFat(const std::vector<std::uint32_t>& cpus, bool is64 = false) {
+  std::string bytes;
+  putBytes(bytes, 0, is64 ? 0xcafebabf : 0xcafebabe, 4, false);
+  putBytes(bytes, 4, cpus.size(), 4, false);
+  const std::size_t entry = is64 ? 32 : 20;
+  for (std::size_t i = 0; i < cpus.size(); ++i) {
+    putBytes(bytes, 8 + i * entry, cpus[i], 4, false);
+  }
+  bytes.resize(8 + cpus.size() * entry, '\0');
+  return bytes;
+}
+
+// The platform answers as a Mac does (Apple silicon with Rosetta, macOS 15, by default), and a
+// bundle it copies keeps what the test made of it.
+inline void actAsMac(RecordingPlatform& platform) {
+  platform.offersMacSystem = true;
+  platform.mac.onCopy = [&platform](const std::string& from, const std::string& to) {
+    if (const auto info = platform.mac.bundles.find(from); info != platform.mac.bundles.end()) {
+      platform.mac.bundles[to] = info->second;
+      const std::string executable = "/Contents/MacOS/" + info->second.executable;
+      if (const auto start = platform.fileStarts.find(from + executable);
+          start != platform.fileStarts.end()) {
+        platform.fileStarts[to + executable] = start->second;
+      }
+    }
+    platform.existingPaths.insert(to);
+    platform.fileKinds[to] = FileKind::directory;
+  };
+}
+
+inline constexpr std::uint32_t kMachOX86_64 = 0x01000007;
+
+// An application bundle: a folder, its Info.plist, and the start of its executable (an Intel one
+// by default, as the projector is).
+inline void addMacBundle(RecordingPlatform& platform, const std::string& path,
+                         std::string executableStart = machOThin(kMachOX86_64),
+                         const std::string& identifier = "com.example.flashplayer.projector") {
+  actAsMac(platform);
+  platform.existingPaths.insert(path);
+  platform.fileKinds[path] = FileKind::directory;
+  platform.mac.bundles[path] = BundleInfo{.executable = "Flash Player", .identifier = identifier};
+  platform.fileStarts[path + "/Contents/MacOS/Flash Player"] = std::move(executableStart);
 }
 
 // The launcher runs as an x86-64 program, as the profile reads from /proc/self/exe.

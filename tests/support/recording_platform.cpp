@@ -134,7 +134,7 @@ std::string RecordingPlatform::programProductName(const std::string& path) {
 
 bool RecordingPlatform::isInPassingPlace(const std::string& path) {
   calls.push_back("isInPassingPlace " + path);
-  // Iterators, not ranges: libc++ 14, which the libcxx preset builds with, has no ranges::any_of.
+  // Not std::ranges: the libc++ the macOS availability check builds against lacks its algorithms.
   return std::any_of(passingFolders.begin(), passingFolders.end(),
                      [&path](const std::string& folder) {
                        return path.starts_with(folder + "/") || path.starts_with(folder + "\\");
@@ -284,5 +284,91 @@ bool RecordingPlatform::removeFile(const std::string& path) {
   fileStarts.erase(path);
   return true;
 }
+
+MacSystem* RecordingPlatform::macSystem() { return offersMacSystem ? &mac : nullptr; }
+
+DiskImageAccess* RecordingPlatform::diskImageAccess() {
+  return offersMacSystem ? &diskImages : nullptr;
+}
+
+std::optional<std::string> RecordingDiskImages::attachDiskImage(const std::string& image) {
+  calls_.push_back("attachDiskImage " + image);
+  const auto found = mountPoints.find(image);
+  if (found == mountPoints.end()) return std::nullopt;
+  attached.push_back(found->second);
+  return found->second;
+}
+
+std::vector<std::string> RecordingDiskImages::applicationsIn(const std::string& folder) {
+  calls_.push_back("applicationsIn " + folder);
+  const auto found = applications.find(folder);
+  return found == applications.end() ? std::vector<std::string>{} : found->second;
+}
+
+void RecordingDiskImages::detachDiskImage(const std::string& mountPoint) {
+  calls_.push_back("detachDiskImage " + mountPoint);
+  std::erase(attached, mountPoint);
+}
+
+MacProcessor RecordingMacSystem::processor() {
+  calls_.emplace_back("macProcessor");
+  return processorKind;
+}
+
+bool RecordingMacSystem::hasRosetta() {
+  calls_.emplace_back("hasRosetta");
+  return rosetta;
+}
+
+MacVersion RecordingMacSystem::version() {
+  calls_.emplace_back("macVersion");
+  return macVersion;
+}
+
+std::string RecordingMacSystem::ownBundleIdentifier() {
+  calls_.emplace_back("ownBundleIdentifier");
+  return ownIdentifier;
+}
+
+std::optional<BundleInfo> RecordingMacSystem::bundleInfo(const std::string& bundle) {
+  calls_.push_back("bundleInfo " + bundle);
+  const auto found = bundles.find(bundle);
+  if (found == bundles.end()) return std::nullopt;
+  return found->second;
+}
+
+bool RecordingMacSystem::isQuarantined(const std::string& path) {
+  calls_.push_back("isQuarantined " + path);
+  return quarantined.contains(path);
+}
+
+GatekeeperVerdict RecordingMacSystem::assessExecution(const std::string& bundle) {
+  calls_.push_back("assessExecution " + bundle);
+  const auto found = verdicts.find(bundle);
+  return found == verdicts.end() ? GatekeeperVerdict::accepted : found->second;
+}
+
+VolumeKind RecordingMacSystem::volumeKind(const std::string& path) {
+  calls_.push_back("volumeKind " + path);
+  std::size_t longest = 0;
+  VolumeKind kind = VolumeKind::writable;
+  for (const auto& [prefix, volume] : volumes) {
+    if (path.starts_with(prefix) && prefix.size() >= longest) {
+      longest = prefix.size();
+      kind = volume;
+    }
+  }
+  return kind;
+}
+
+bool RecordingMacSystem::copyBundle(const std::string& bundle, const std::string& destination) {
+  calls_.push_back("copyBundle " + bundle + " " + destination);
+  if (failingCopies.contains(destination)) return false;
+  copies.emplace_back(bundle, destination);
+  if (onCopy) onCopy(bundle, destination);
+  return true;
+}
+
+void RecordingMacSystem::openSecuritySettings() { calls_.emplace_back("openSecuritySettings"); }
 
 }  // namespace velquarin::testing

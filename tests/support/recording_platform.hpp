@@ -15,6 +15,72 @@
 
 namespace velquarin::testing {
 
+// A Mac's answers, as the test scripts them; calls are written to the platform's `calls`:
+//   "macProcessor", "hasRosetta", "macVersion", "ownBundleIdentifier", "bundleInfo B",
+//   "isQuarantined P", "assessExecution P", "volumeKind P", "copyBundle B D",
+//   "openSecuritySettings".
+class RecordingMacSystem : public MacSystem {
+ public:
+  explicit RecordingMacSystem(std::vector<std::string>& calls) : calls_(calls) {}
+
+  // --- Script ---
+  MacProcessor processorKind = MacProcessor::appleSilicon;
+  bool rosetta = true;
+  MacVersion macVersion{.major = 15, .minor = 1};
+  std::string ownIdentifier = "br.com.sorvanta.launcher";
+  // By bundle; a bundle not listed has no Info.plist.
+  std::map<std::string, BundleInfo> bundles;
+  std::set<std::string> quarantined;
+  // By bundle; one not listed is accepted.
+  std::map<std::string, GatekeeperVerdict> verdicts;
+  // By path prefix (the longest wins); writable elsewhere.
+  std::map<std::string, VolumeKind> volumes;
+  // Destinations a copy fails to; a copy elsewhere makes the destination a copy of the bundle.
+  std::set<std::string> failingCopies;
+
+  // --- Record ---
+  std::vector<std::pair<std::string, std::string>> copies;
+  // Set by the platform: a copy also copies what the platform knows of the bundle's files.
+  std::function<void(const std::string&, const std::string&)> onCopy;
+
+  MacProcessor processor() override;
+  bool hasRosetta() override;
+  MacVersion version() override;
+  std::string ownBundleIdentifier() override;
+  std::optional<BundleInfo> bundleInfo(const std::string& bundle) override;
+  bool isQuarantined(const std::string& path) override;
+  GatekeeperVerdict assessExecution(const std::string& bundle) override;
+  VolumeKind volumeKind(const std::string& path) override;
+  bool copyBundle(const std::string& bundle, const std::string& destination) override;
+  void openSecuritySettings() override;
+
+ private:
+  std::vector<std::string>& calls_;
+};
+
+// Disk images as the test scripts them; calls go to the platform's `calls`:
+//   "attachDiskImage I", "applicationsIn F", "detachDiskImage M".
+class RecordingDiskImages : public DiskImageAccess {
+ public:
+  explicit RecordingDiskImages(std::vector<std::string>& calls) : calls_(calls) {}
+
+  // --- Script ---
+  // By image: where it is attached. An image not listed cannot be attached.
+  std::map<std::string, std::string> mountPoints;
+  // By folder: the applications at its top.
+  std::map<std::string, std::vector<std::string>> applications;
+
+  // --- Record ---
+  std::vector<std::string> attached;  // mount points attached and not yet detached
+
+  std::optional<std::string> attachDiskImage(const std::string& image) override;
+  std::vector<std::string> applicationsIn(const std::string& folder) override;
+  void detachDiskImage(const std::string& mountPoint) override;
+
+ private:
+  std::vector<std::string>& calls_;
+};
+
 // A desktop that answers as the test scripts it and writes every call, in order, to `calls`:
 //   "sharedApplication", "setActivationPolicy 1", "setDelegate", "run", "terminate",
 //   "processArguments", "dispatchAfter 2000000000", "stringForKey K", "setStringForKey K V",
@@ -98,6 +164,11 @@ class RecordingPlatform : public PlatformServices, public ArchiveAccess, public 
   // What fileSha256 answers; a path not listed cannot be read.
   std::map<std::string, std::string> fileHashes;
   bool canOpenWebPage = true;
+  // What macSystem answers; offered only when `offersMacSystem` is set.
+  RecordingMacSystem mac{calls};
+  bool offersMacSystem = false;
+  // What diskImageAccess answers; offered with the Mac's answers.
+  RecordingDiskImages diskImages{calls};
 
   // --- Record ---
   std::vector<std::string> calls;
@@ -140,6 +211,8 @@ class RecordingPlatform : public PlatformServices, public ArchiveAccess, public 
   bool copyProgramForUser(const std::string& source, const std::string& destination) override;
   bool claimProjectorStart(const std::string& target, std::chrono::milliseconds within) override;
   std::vector<std::uint16_t> windowsProgramMachines() override;
+  MacSystem* macSystem() override;
+  DiskImageAccess* diskImageAccess() override;
   ArchiveListing listArchive(const std::string& path) override;
   ArchiveExtraction extractArchiveEntry(const std::string& archive, std::size_t index,
                                         const std::string& entryPath,

@@ -9,6 +9,9 @@
 
 #import <AppKit/AppKit.h>
 #import <Foundation/Foundation.h>
+#ifndef GNUSTEP
+#include <os/log.h>
+#endif
 
 #include <unistd.h>
 
@@ -29,8 +32,11 @@
 #include "platform/appkit/application_delegate.hpp"
 #include "platform/appkit/delayed_work.hpp"
 #include "platform/appkit/dialogs.hpp"
+#include "platform/appkit/disk_images.hpp"
+#include "platform/appkit/mac_facts.hpp"
 #include "platform/appkit/ns_strings.hpp"
 #include "platform/appkit/process_watch.hpp"
+#include "platform/posix/launcher_log.hpp"
 #include "platform/appkit/web_download.hpp"
 #include "platform/posix/posix_files.hpp"
 
@@ -52,6 +58,8 @@ void endOnUncaughtException(NSException* exception) {
 }
 #endif
 
+constexpr const char* kLauncherLogInHome = "Library/Logs/Velquarin/launcher.log";
+
 class AppKitPlatform final : public PlatformServices {
  public:
   AppKitPlatform() = default;
@@ -60,6 +68,8 @@ class AppKitPlatform final : public PlatformServices {
   ~AppKitPlatform() override { [delegate_ release]; }
 
   void sharedApplication() override {
+    if (applicationMade_) return;
+    applicationMade_ = true;
     @autoreleasepool {
       NSMutableDictionary* settings = [NSMutableDictionary dictionary];
       // Otherwise macOS opens a command-line link as a document as well.
@@ -131,9 +141,7 @@ class AppKitPlatform final : public PlatformServices {
     @autoreleasepool {
       NSUserDefaults* defaults = [NSUserDefaults standardUserDefaults];
       [defaults setObject:toNSString(value) forKey:toNSString(key)];
-      // terminate: saves on both platforms, but a launcher killed while a later alert is open
-      // would lose the value on GNUstep until its periodic save. One write per change is cheap.
-      [defaults synchronize];
+      keepNow(defaults);
       return {};
     }
   }
@@ -142,7 +150,7 @@ class AppKitPlatform final : public PlatformServices {
     @autoreleasepool {
       NSUserDefaults* defaults = [NSUserDefaults standardUserDefaults];
       [defaults removeObjectForKey:toNSString(key)];
-      [defaults synchronize];
+      keepNow(defaults);
       return {};
     }
   }
@@ -171,12 +179,20 @@ class AppKitPlatform final : public PlatformServices {
 
   std::string userFolderPath(UserFolder folder) override {
     if (folder != UserFolder::home) return {};
+#ifdef GNUSTEP
+    // GNUstep takes the home folder from the user database and ignores $HOME, so nothing could
+    // keep a test run's log out of the real one.
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') return home;
+#endif
     @autoreleasepool {
       return toStdString(NSHomeDirectory());
     }
   }
 
-  // Only the options that print are taken, and only from a terminal.
+  MacSystem* macSystem() override { return mac_.get(); }
+  DiskImageAccess* diskImageAccess() override { return diskImages_.get(); }
+
+  // An option comes from someone with a terminal or a script, which reads standard output.
   void showInformation(const std::string& text) override {
     (void)std::fwrite(text.data(), 1, text.size(), stdout);
     (void)std::fflush(stdout);
@@ -187,6 +203,7 @@ class AppKitPlatform final : public PlatformServices {
       PlatformStatus status;
       NSString* identifier = [[NSBundle mainBundle] bundleIdentifier];
       if (identifier != nil) status.settingsPlace = "defaults " + toStdString(identifier);
+      status.launcherLogPlace = std::string("~/") + kLauncherLogInHome;
 #ifndef GNUSTEP
       // GNUstep has no scheme handlers to ask about.
       NSURL* handler = [[NSWorkspace sharedWorkspace]
@@ -203,18 +220,34 @@ class AppKitPlatform final : public PlatformServices {
     }
   }
 
-  // The macOS launcher keeps no log: a refused link ends it without a trace, as it always has.
-  void appendLauncherLog(const std::string& /*event*/) override {}
+  // Beside the other applications' logs, where Console shows it too; and in the unified log
+  // under the bundle's identifier. The event never holds the link, so it may be shown.
+  void appendLauncherLog(const std::string& event) override {
+    const std::string home = userFolderPath(UserFolder::home);
+    if (!home.empty()) (void)LauncherLog(home + "/" + kLauncherLogInHome).append(event);
+#ifndef GNUSTEP
+    @autoreleasepool {
+      const std::string subsystem = toStdString([[NSBundle mainBundle] bundleIdentifier]);
+      os_log_t log = os_log_create(subsystem.c_str(), "launcher");
+      os_log(log, "%{public}s", event.c_str());
+      os_release(log);
+    }
+#endif
+  }
 
+  // An option's boxes come before the event loop would have made the application.
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override {
+    sharedApplication();
     return appkit::runOpenPanel(request);
   }
 
   void runAlert(const std::string& messageText, const std::string& informativeText) override {
+    sharedApplication();
     appkit::runAlert(messageText, informativeText);
   }
 
   std::size_t runAlertWithButtons(const AlertRequest& request) override {
+    sharedApplication();
     return appkit::runAlertWithButtons(request);
   }
 
@@ -235,7 +268,20 @@ class AppKitPlatform final : public PlatformServices {
   }
 
  private:
+  // macOS's defaults daemon keeps a change at once. GNUstep writes it only when the application
+  // ends or at its periodic save, and a launcher killed while a later box is open would lose it.
+  static void keepNow(NSUserDefaults* defaults) {
+#ifdef GNUSTEP
+    [defaults synchronize];
+#else
+    (void)defaults;
+#endif
+  }
+
+  bool applicationMade_ = false;
   id<NSApplicationDelegate> delegate_ = nil;
+  std::unique_ptr<MacSystem> mac_ = appkit::makeMacFacts();
+  std::unique_ptr<DiskImageAccess> diskImages_ = appkit::makeDiskImages();
 };
 
 }  // namespace

@@ -14,8 +14,13 @@
 
 namespace velquarin::appkit {
 
-#ifdef GNUSTEP
 namespace {
+
+// The launcher has no window of its own and no Dock icon: a box or picker opened without this
+// may come up behind the browser that handed over the link.
+void comeToFront() { [NSApp activateIgnoringOtherApps:YES]; }
+
+#ifdef GNUSTEP
 
 NSView* makeMessageView(const std::string& message) {
   NSTextField* label = [[[NSTextField alloc] initWithFrame:NSZeroRect] autorelease];
@@ -28,12 +33,13 @@ NSView* makeMessageView(const std::string& message) {
   [label sizeToFit];
   return label;
 }
+#endif
 
 }  // namespace
-#endif
 
 OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) {
   @autoreleasepool {
+    comeToFront();
     // alloc/init rather than +openPanel, which GNUstep answers with one shared panel.
     NSOpenPanel* panel = [[NSOpenPanel alloc] init];
     [panel setTitle:toNSString(request.title)];
@@ -71,6 +77,7 @@ OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) {
 
 void runAlert(const std::string& messageText, const std::string& informativeText) {
   @autoreleasepool {
+    comeToFront();
     NSAlert* alert = [[NSAlert alloc] init];
     [alert setMessageText:toNSString(messageText)];
     [alert setInformativeText:toNSString(informativeText)];
@@ -81,6 +88,7 @@ void runAlert(const std::string& messageText, const std::string& informativeText
 
 std::size_t runAlertWithButtons(const AlertRequest& request) {
   @autoreleasepool {
+    comeToFront();
     NSAlert* alert = [[NSAlert alloc] init];
     [alert setMessageText:toNSString(request.messageText)];
     [alert setInformativeText:toNSString(request.informativeText)];

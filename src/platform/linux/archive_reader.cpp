@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/linux/private_folders.hpp"
 #include "platform/posix/file_writes.hpp"
+#include "platform/posix/private_folders.hpp"
 
 namespace velquarin {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/linux/private_folders.hpp"
+#include "platform/posix/private_folders.hpp"
 #include "platform/linux/system_sha256.hpp"
 #include "platform/posix/file_writes.hpp"
 

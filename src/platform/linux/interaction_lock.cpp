@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/linux/private_folders.hpp"
+#include "platform/posix/private_folders.hpp"
 
 namespace velquarin {
 

@@ -11,7 +11,6 @@
 #include "platform/linux/executable_path.hpp"
 #include "platform/linux/link_handler.hpp"
 #include "platform/linux/passing_places.hpp"
-#include "platform/linux/private_folders.hpp"
 #include "platform/linux/process_start.hpp"
 #include "platform/linux/program_copy.hpp"
 #include "platform/linux/startup_token.hpp"
@@ -20,6 +19,7 @@
 #include "platform/linux/web_page.hpp"
 #include "platform/linux/xdg_directories.hpp"
 #include "platform/posix/posix_files.hpp"
+#include "platform/posix/private_folders.hpp"
 
 #ifndef VELQUARIN_UI_MODULE_FILE_NAME
 #error "VELQUARIN_UI_MODULE_FILE_NAME must name the user-interface module's file"

@@ -12,12 +12,12 @@
 #include "platform/linux/archive_reader.hpp"
 #include "platform/linux/curl_download.hpp"
 #include "platform/linux/interaction_lock.hpp"
-#include "platform/linux/launcher_log.hpp"
 #include "platform/linux/settings_file.hpp"
 #include "platform/linux/start_record.hpp"
 #include "platform/linux/user_interface.hpp"
 #include "platform/plain/plain_application.hpp"
 #include "platform/platform_services.hpp"
+#include "platform/posix/launcher_log.hpp"
 
 namespace velquarin {
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string_view>
 
-#include "platform/linux/private_folders.hpp"
 #include "platform/posix/file_writes.hpp"
+#include "platform/posix/private_folders.hpp"
 
 namespace velquarin {
 

@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/linux/private_folders.hpp"
 #include "platform/posix/file_writes.hpp"
+#include "platform/posix/private_folders.hpp"
 #include "platform/text_lines.hpp"
 
 namespace velquarin {

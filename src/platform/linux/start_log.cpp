@@ -7,8 +7,8 @@
 
 #include <cstdio>
 
-#include "platform/linux/private_folders.hpp"
 #include "platform/posix/posix_files.hpp"
+#include "platform/posix/private_folders.hpp"
 
 namespace velquarin {
 

@@ -13,10 +13,10 @@
 #include <thread>
 #include <utility>
 
-#include "platform/linux/private_folders.hpp"
 #include "platform/plain/start_record_text.hpp"
 #include "platform/posix/file_writes.hpp"
 #include "platform/posix/posix_files.hpp"
+#include "platform/posix/private_folders.hpp"
 
 namespace velquarin {
 

@@ -13,10 +13,10 @@
 
 #include "platform/linux/archive_reader.hpp"
 #include "platform/linux/interaction_lock.hpp"
-#include "platform/linux/launcher_log.hpp"
 #include "platform/linux/link_handler.hpp"
 #include "platform/linux/start_log.hpp"
 #include "platform/posix/file_writes.hpp"
+#include "platform/posix/launcher_log.hpp"
 #include "scratch_folder.hpp"
 
 namespace velquarin {

@@ -1,4 +1,4 @@
-#include "platform/linux/launcher_log.hpp"
+#include "platform/posix/launcher_log.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,10 +11,10 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/linux/private_folders.hpp"
 #include "platform/plain/log_shortening.hpp"
 #include "platform/posix/file_writes.hpp"
 #include "platform/posix/posix_files.hpp"
+#include "platform/posix/private_folders.hpp"
 
 namespace velquarin {
 

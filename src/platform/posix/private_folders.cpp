@@ -1,4 +1,4 @@
-#include "platform/linux/private_folders.hpp"
+#include "platform/posix/private_folders.hpp"
 
 #include <sys/stat.h>
 
