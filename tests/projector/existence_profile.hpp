@@ -57,6 +57,9 @@ inline const ProjectorProfile kExistenceProfile = {
     .offersAnotherPick = false,
     .remembersPickAfterStart = false,
     .notFoundOffersPick = false,
+    .download = {},
+    .downloadDestination = nullptr,
+    .placeDownload = nullptr,
 };
 
 }  // namespace velquarin::testing

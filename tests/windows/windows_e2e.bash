@@ -904,6 +904,40 @@ case_two_launchers() {
   wait_launcher
 }
 
+# A build with a download (tests/windows/download_launcher.cpp in place of the installed
+# launcher): with no projector the box offers it first; "Baixar o Flash Player" shows the progress
+# window while WinHTTP fetches the test projector from a loopback server over http, which is put
+# into the player folder under its name, started on the target and remembered.
+case_download() {
+  install_launcher
+  cp "$VELQUARIN_E2E_DOWNLOAD_LAUNCHER" "$LAUNCHER_DIR/VelquarinLauncher.exe"
+  local served="$TMPDIR_CASE/flashplayer_32_sa.exe" ready="$TMPDIR_CASE/ready"
+  cp "$VELQUARIN_E2E_PROJECTOR" "$served"
+  python3 "$VELQUARIN_E2E_DOWNLOAD_SERVER" --file "$served" --ready "$ready" \
+    --port "$VELQUARIN_E2E_DOWNLOAD_PORT" --delay 3 >/dev/null 2>&1 &
+  server_pid=$!
+  trap 'kill "$server_pid" 2>/dev/null; rm -rf "$TMPDIR_CASE"' EXIT
+  for _ in $(seq 300); do
+    [[ -s "$ready" ]] && break
+    kill -0 "$server_pid" 2>/dev/null || { echo "SKIP: port $VELQUARIN_E2E_DOWNLOAD_PORT is taken"; exit 77; }
+    sleep 0.1
+  done
+  start_launcher "$GAME_LINK"
+  expect_box "$NOT_FOUND" "O Flash Player pode ser baixado agora, ou você pode escolher um que já tenha." \
+    "Baixar o Flash Player" "Escolher…" Cancelar
+  probe click Velquarin "Baixar o Flash Player"
+  wait_window "Baixando o Flash Player"
+  expect_text Cancelar
+  wait_launcher
+  local projector="$PLAYER_DIR/flashplayer_32_sa.exe"
+  cmp -s "$VELQUARIN_E2E_PROJECTOR" "$projector" || fail "the downloaded projector is not at $projector"
+  expect_started_once "$projector" "$GAME"
+  expect_eq "the remembered projector" "$VELQUARIN_DIR_W\\player\\flashplayer_32_sa.exe" \
+    "$(reg_value "$SETTINGS_KEY" FlashProjectorPath)"
+  expect_eq "the player folder" "flashplayer_32_sa.exe flashplayer_32_sa.exe.record" \
+    "$(find "$PLAYER_DIR" -mindepth 1 -printf '%f\n' | sort | paste -sd ' ')"
+}
+
 # Installing or uninstalling while a launcher shows its picker (it holds the one-box mutex): asked
 # in a box, Cancelar leaves everything as it was and OK goes on once the launcher has ended; a
 # silent install or uninstall waits for it. The running launcher is never replaced or removed.
