@@ -31,3 +31,22 @@ endif()
 
 set(VELQUARIN_BUNDLE_IDENTIFIER "br.com.sorvanta.launcher" CACHE STRING
     "Bundle identifier of the application; it also names the macOS defaults domain")
+
+# The projector the launcher offers to fetch when it finds none, fixed by the build: nothing at run
+# time can change the address or the hash. All empty: no download is offered.
+set(VELQUARIN_PROJECTOR_URL "" CACHE STRING
+    "https address of the Flash Player Projector for this build's system; empty offers no download")
+set(VELQUARIN_PROJECTOR_SHA256 "" CACHE STRING
+    "SHA-256 of the file at VELQUARIN_PROJECTOR_URL, 64 lower-case hex digits")
+set(VELQUARIN_HELP_URL "" CACHE STRING
+    "https address of the site's page on getting and setting up the Flash Player; empty for none")
+
+include("${CMAKE_CURRENT_LIST_DIR}/ProjectorDownload.cmake")
+velquarin_check_projector_download("${VELQUARIN_PROJECTOR_URL}" "${VELQUARIN_PROJECTOR_SHA256}"
+                                   "${VELQUARIN_HELP_URL}")
+# The macOS launcher has no download of its own yet: a build must not look as if it offered one.
+if(APPLE AND NOT VELQUARIN_PROJECTOR_URL STREQUAL "")
+  message(FATAL_ERROR
+    "VELQUARIN_PROJECTOR_URL is not offered on macOS yet (docs/projector-download.md); "
+    "VELQUARIN_HELP_URL is.")
+endif()

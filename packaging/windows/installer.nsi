@@ -1,7 +1,7 @@
 ; The per-user installer of the Windows launcher (NSIS 3.08 or later), built by make-installer:
 ;   makensis -DVERSION=1.0.0 -DLAUNCHER_EXE=<exe> -DICON=<ico> -DART=<folder of the pictures>
-;            -DOUTFILE=<setup.exe> [-DSIGN_COMMAND=<command that signs the file named after it>]
-;            installer.nsi
+;            -DOUTFILE=<setup.exe> -DSETTINGS=<installer-settings.nsh, which CMake writes>
+;            [-DSIGN_COMMAND=<command that signs the file named after it>] installer.nsi
 ; It installs for the current user only, with no elevation prompt:
 ;   %LOCALAPPDATA%\Programs\Velquarin\Launcher\VelquarinLauncher.exe (and the uninstaller)
 ;   %LOCALAPPDATA%\Programs\Velquarin\player\   empty, for a projector
@@ -18,9 +18,17 @@ RequestExecutionLevel user
 ManifestDPIAware true
 ManifestSupportedOS Win10
 SetCompressor /SOLID lzma
+; No file times packed with the files (the launcher, the pictures): two builds of one commit are
+; then the same bytes, wherever and whenever they were checked out. What it installs gets the
+; time of the install.
+SetDateSave off
 
-!ifndef VERSION | LAUNCHER_EXE | ICON | ART | OUTFILE
-  !error "make-installer gives VERSION, LAUNCHER_EXE, ICON, ART and OUTFILE"
+!ifndef VERSION | LAUNCHER_EXE | ICON | ART | OUTFILE | SETTINGS
+  !error "make-installer gives VERSION, LAUNCHER_EXE, ICON, ART, OUTFILE and SETTINGS"
+!endif
+!include "${SETTINGS}"
+!ifndef ABOUT_URL | HELP_URL
+  !error "${SETTINGS} defines no ABOUT_URL or HELP_URL"
 !endif
 
 ; The one name a Windows user sees: here, in Apps & features, and as the launcher's
@@ -37,6 +45,11 @@ SetCompressor /SOLID lzma
 !define FOLDER_LINK "${MENU_FOLDER}\Abrir a pasta do Flash Player.lnk"
 ; The launcher's own log of refused links, in the user's local application data.
 !define LOG_FOLDER "$LOCALAPPDATA\Velquarin"
+; A launcher holds this mutex while it shows a box or its picker, until it ends.
+!define INTERACTION_MUTEX "Local\Velquarin.Launcher.Interaction"
+!define SYNCHRONIZE 0x00100000
+; How long a silent install or uninstall waits for that box to be closed: 240 looks, 2 minutes.
+!define SILENT_WAIT_LOOKS 240
 ; What SHChangeNotify is told: file associations changed, no item named.
 !define SHCNE_ASSOCCHANGED 0x08000000
 !define SHCNF_IDLIST 0
@@ -48,6 +61,7 @@ SetCompressor /SOLID lzma
 
 !include MUI2.nsh
 !include FileFunc.nsh
+!include LogicLib.nsh
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -63,7 +77,52 @@ Function FindPlayerFolder
 FunctionEnd
 
 Function OpenPlayerFolder
+  ; Explorer starts in the installer's working folder and keeps it: out of the install folder,
+  ; or that window would keep the uninstaller from removing Launcher\ and the folder above it.
+  SetOutPath "$TEMP"
   ExecShell "open" "$PlayerFolder"
+FunctionEnd
+
+; Installing over or removing a launcher that shows a box or the picker would replace or delete a
+; running program: say so and wait for it to be closed, or, when silent, wait for it a while.
+!macro DEFINE_WAIT_FOR_LAUNCHERS PREFIX MESSAGE
+  Function ${PREFIX}WaitForLaunchers
+    StrCpy $1 0
+    ${Do}
+      System::Call 'kernel32::OpenMutexW(i ${SYNCHRONIZE}, i 0, w "${INTERACTION_MUTEX}") p .r0'
+      ${If} $0 = 0
+        Return
+      ${EndIf}
+      System::Call 'kernel32::CloseHandle(p r0)'
+      ${If} ${Silent}
+        ${If} $1 >= ${SILENT_WAIT_LOOKS}
+          SetErrorLevel 2
+          Quit
+        ${EndIf}
+        IntOp $1 $1 + 1
+        Sleep 500
+      ${Else}
+        MessageBox MB_OKCANCEL|MB_ICONEXCLAMATION "${MESSAGE}" IDOK again
+        SetErrorLevel 1
+        Quit
+        again:
+      ${EndIf}
+    ${Loop}
+  FunctionEnd
+!macroend
+!insertmacro DEFINE_WAIT_FOR_LAUNCHERS "" "O $(^NameDA) está aberto: uma janela dele, como a \
+  escolha do Flash Player ou um aviso, espera por você.$\r$\n$\r$\nFeche essa janela e clique em \
+  OK para continuar a instalação, ou em Cancelar para sair."
+!insertmacro DEFINE_WAIT_FOR_LAUNCHERS "un." "O $(^NameDA) está aberto: uma janela dele, como a \
+  escolha do Flash Player ou um aviso, espera por você.$\r$\n$\r$\nFeche essa janela e clique em \
+  OK para continuar a desinstalação, ou em Cancelar para sair."
+
+Function .onInit
+  Call WaitForLaunchers
+FunctionEnd
+
+Function un.onInit
+  Call un.WaitForLaunchers
 FunctionEnd
 
 !define MUI_ICON "${ICON}"
@@ -99,7 +158,7 @@ VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "FileDescription" "Instalador do ${PRODUCT}"
 VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "LegalCopyright" "${PUBLISHER}"
+VIAddVersionKey /LANG=${LANG_PORTUGUESEBR} "LegalCopyright" "© ${PUBLISHER}"
 
 Section
   SetShellVarContext current
@@ -128,6 +187,8 @@ Section
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${ABOUT_URL}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "HelpLink" "${HELP_URL}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" '"$INSTDIR\${EXE}",0'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER}"'
@@ -153,7 +214,11 @@ Section "Uninstall"
   Delete "${LOG_FOLDER}\launcher.log"
   RMDir "${LOG_FOLDER}"
 
-  DeleteRegKey HKCU "${SCHEME_KEY}"
+  ; The scheme only while it still opens this launcher: a program registered since keeps it.
+  ReadRegStr $0 HKCU "${SCHEME_KEY}\shell\open\command" ""
+  ${If} $0 == '"$INSTDIR\${EXE}" "%1"'
+    DeleteRegKey HKCU "${SCHEME_KEY}"
+  ${EndIf}
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey HKCU "${SETTINGS_KEY}"
   DeleteRegKey /ifempty HKCU "Software\Sorvanta"

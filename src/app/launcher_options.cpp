@@ -9,6 +9,7 @@
 
 #include "app/launcher_version.hpp"
 #include "projector/path_components.hpp"
+#include "projector/projector_download.hpp"
 #include "projector/projector_location.hpp"
 #include "projector/unsaved_choice.hpp"
 #include "validation/launch_link.hpp"
@@ -109,7 +110,20 @@ ProjectorPick givenOrPickedProjector(PlatformServices& platform, const Projector
 
 int chooseProjector(PlatformServices& platform, const ProjectorProfile& profile,
                     const std::optional<std::string>& given) {
-  const ProjectorPick pick = givenOrPickedProjector(platform, profile, given);
+  ProjectorPick pick = givenOrPickedProjector(platform, profile, given);
+  bool downloaded = false;
+  // A refused pick's box may offer the build's download instead.
+  while (pick.outcome == ProjectorPick::Outcome::downloadAsked) {
+    DownloadedProjector fetched = downloadProjector(platform, profile);
+    if (fetched.outcome == DownloadedProjector::Outcome::pick) {
+      pick = pickProjector(platform, profile);
+      continue;
+    }
+    if (fetched.outcome != DownloadedProjector::Outcome::placed) return kNotDone;
+    // Nothing starts it here, so it is remembered as it is.
+    pick = {.outcome = ProjectorPick::Outcome::picked, .path = std::move(fetched.path)};
+    downloaded = true;
+  }
   if (pick.outcome == ProjectorPick::Outcome::notShown) {
     // Without a display the picker cannot come up; a script or support is told what works.
     platform.runAlert("Não foi possível mostrar a janela de escolha do Flash Player.",
@@ -118,7 +132,7 @@ int chooseProjector(PlatformServices& platform, const ProjectorProfile& profile,
   }
   if (pick.outcome != ProjectorPick::Outcome::picked) return kNotDone;
   SettingsWrite write;
-  if (profile.remembersPickAfterStart) {
+  if (profile.remembersPickAfterStart || downloaded) {
     write = platform.setStringForKey(pick.path, std::string(kProjectorPathKey));
   }
   if (!write.saved()) {

@@ -162,6 +162,50 @@ struct PlatformStatus {
   bool linkHandlerIsThisLauncher = false;
 };
 
+// --- The projector fetched from the address the build names
+// ---------------------------------------
+
+// What to fetch, where to put it, and the texts of the progress window shown meanwhile.
+struct DownloadRequest {
+  std::string url;
+  // The file's SHA-256 as 64 lower-case hex digits; nothing else is kept.
+  std::string sha256;
+  // Where the file goes once its hash matched, in a folder of the user's own (made where missing);
+  // until then it is a temporary file beside it, removed on every other way out.
+  std::string destination;
+  std::uint64_t mostBytes = 0;
+  std::string windowTitle;
+  std::string cancelButton;
+  // What has arrived, of how much (none while the size is unknown), as the window writes it.
+  std::function<std::string(std::uint64_t received, std::optional<std::uint64_t> total)>
+      progressText;
+};
+
+// How a download ended; each failure is a box of its own.
+enum class DownloadOutcome {
+  downloaded,          // at the destination, its hash the one asked for
+  cancelled,           // the user cancelled it in the progress window
+  noConnection,        // no network, the name not found, or the server not reached
+  notSecure,           // the server's certificate refused, or a redirect that leaves https
+  proxyNeedsPassword,  // the proxy asked for credentials
+  notOnServer,         // the server answered that the file is not there (404, 410)
+  serverFailed,        // any other answer but success (5xx and the like)
+  tooSlow,             // nearly nothing arrived for too long
+  interrupted,         // the connection ended before the whole file had come
+  diskFull,
+  notExpected,        // its hash differs from the one asked for
+  tooLarge,           // more than mostBytes
+  folderNotWritable,  // the destination's folder could not be made or written
+  downloaderMissing,  // the system lacks the library that downloads
+  failed,             // any other failure
+};
+
+struct DownloadResult {
+  DownloadOutcome outcome = DownloadOutcome::failed;
+  // What the platform can add for the user: the server's status code, a package to install.
+  std::string detail;
+};
+
 // -------------------------------------------------------------------------------------------------
 
 // Every effect the launcher takes from the desktop. All calls come from the main thread.
@@ -236,6 +280,18 @@ class PlatformServices {
   virtual PlatformStatus platformStatus() = 0;
   // Adds a line, the time in front, to the launcher's own small log; never fails the caller.
   virtual void appendLauncherLog(const std::string& event) = 0;
+
+  // Fetches the file with a progress window in front, hashing it as it arrives; a redirect is
+  // followed only to another https address. At most one at a time.
+  virtual DownloadResult downloadFile(const DownloadRequest& request) = 0;
+  // The SHA-256 of a file from the system's own cryptography, as 64 lower-case hex digits; none
+  // when the file cannot be read or the system has no SHA-256.
+  virtual std::optional<std::string> fileSha256(const std::string& path) = 0;
+  // Opens the web page in the user's browser without a shell and without waiting for it; false
+  // when nothing could be started.
+  virtual bool openWebPage(const std::string& url) = 0;
+  // Removes a file of the launcher's own; true when it is gone.
+  virtual bool removeFile(const std::string& path) = 0;
 
   // One game per click. False when a projector that a launcher of this user started for
   // `target` still runs and started less than `within` ago: a second click, or a double one, then

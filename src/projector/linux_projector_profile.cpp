@@ -10,6 +10,7 @@
 #include "projector/linux_program.hpp"
 #include "projector/linux_start_failure.hpp"
 #include "projector/path_components.hpp"
+#include "projector/projector_download_source.hpp"
 #include "projector/projector_location.hpp"
 #include "projector/projector_profile.hpp"
 #include "projector/projector_watch.hpp"
@@ -297,6 +298,61 @@ PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& 
   return keepPick(platform, profile, examined.path);
 }
 
+// The site may host the projector as it is published, in a tar, or the bare program.
+bool isTarName(std::string_view name) {
+  return name.ends_with(".tgz") || name.ends_with(".tar") ||
+         name.find(".tar.") != std::string_view::npos;
+}
+
+// Where a picked archive's projector goes; an archive lands beside it first.
+std::string downloadDestination(PlatformServices& platform, std::string_view fileName) {
+  const UserPlace& place = kUserPlaces.front();
+  const std::string dataFolder = platform.userFolderPath(place.folder);
+  if (dataFolder.empty()) return {};
+  std::string projector = appendPathComponent(dataFolder, place.relative);
+  if (!isTarName(fileName)) return projector;
+  return appendPathComponent(deleteLastPathComponent(projector), fileName);
+}
+
+PickExamination placeDownload(PlatformServices& platform, const std::string& downloaded) {
+  const std::string projector =
+      appendPathComponent(deleteLastPathComponent(downloaded), kProjectorName);
+  if (downloaded == projector) {
+    // Its hash is the one the build pinned: it may run without a question.
+    (void)platform.makeExecutableForOwner(projector);
+    PickExamination placed = examineFile(platform, projector);
+    // Not left where the launcher would look for a projector.
+    if (placed.outcome != PickExamination::Outcome::usable) (void)platform.removeFile(projector);
+    return placed;
+  }
+  ArchiveAccess* archives = platform.archiveAccess();
+  const ArchiveListing listing =
+      archives != nullptr
+          ? archives->listArchive(downloaded)
+          : ArchiveListing{.status = ArchiveListing::Status::readerMissing, .entries = {}};
+  const ArchiveProjector found = findProjectorInArchive(listing, kProjectorName);
+  const bool extracted =
+      found.finding == ArchiveProjector::Finding::found &&
+      archives->extractArchiveEntry(downloaded, found.index, std::string(found.path), projector,
+                                    kMostArchiveBytes) == ArchiveExtraction::extracted;
+  // Only its projector is kept.
+  (void)platform.removeFile(downloaded);
+  if (found.finding != ArchiveProjector::Finding::found) {
+    return refusedPick("O arquivo baixado não contém um Flash Player que possa ser usado.",
+                       archiveAdvice(found.finding));
+  }
+  if (!extracted) {
+    return refusedPick("O Flash Player não pôde ser extraído.",
+                       "Verifique se há espaço livre em " +
+                           pathForUser(platform, deleteLastPathComponent(projector)) + ".");
+  }
+  PickExamination placed = examineFile(platform, projector);
+  if (placed.outcome != PickExamination::Outcome::usable) {
+    (void)archives->removeExtractedFile(projector);
+  }
+  return placed;
+}
+
 LinuxDistribution thisDistribution(PlatformServices& platform) {
   constexpr std::size_t kMostOsRelease = 16384;
   for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
@@ -333,6 +389,11 @@ const ProjectorProfile kLinuxProjectorProfile = {
     .offersAnotherPick = true,
     .remembersPickAfterStart = true,
     .notFoundOffersPick = true,
+    .download = {.url = kBuiltProjectorUrl,
+                 .sha256 = kBuiltProjectorSha256,
+                 .helpUrl = kBuiltHelpUrl},
+    .downloadDestination = &downloadDestination,
+    .placeDownload = &placeDownload,
 };
 
 }  // namespace velquarin

@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "projector/mac_bundle.hpp"
+#include "projector/mac_disk_image.hpp"
 #include "projector/mac_pick.hpp"
 #include "projector/mac_start_failure.hpp"
 #include "projector/mac_start_questions.hpp"
 #include "projector/open_tool.hpp"
 #include "projector/path_components.hpp"
+#include "projector/projector_download_source.hpp"
 #include "projector/projector_profile.hpp"
 
 namespace velquarin {
@@ -31,6 +33,41 @@ bool isStartableBundle(PlatformServices& platform, const std::string& path) {
   if (mac == nullptr || !platform.fileExistsAtPath(path)) return false;
   const MacBundleCheck check = checkMacBundle(platform, *mac, path);
   return check == MacBundleCheck::application || check == MacBundleCheck::needsRosetta;
+}
+
+constexpr std::string_view kBundleName = "Flash Player.app";
+
+// The launcher's own player folder, R/player for the launcher at R/F/Launcher.app, where the first
+// bundled candidate is looked for; the image or zip lands there first.
+std::string downloadDestination(PlatformServices& platform, std::string_view fileName) {
+  const std::string base = deleteLastPathComponent(deleteLastPathComponent(platform.bundlePath()));
+  if (base.empty()) return {};
+  return appendPathComponent(appendPathComponent(base, "player"), fileName);
+}
+
+PickExamination placeDownload(PlatformServices& platform, const std::string& downloaded) {
+  const std::string folder = deleteLastPathComponent(downloaded);
+  const BundleCopy copy = copyBundleOut(platform, downloaded, kBundleName, folder,
+                                        appendPathComponent(folder, ".velquarin-image"));
+  // Only the bundle is kept.
+  (void)platform.removeFile(downloaded);
+  switch (copy) {
+    case BundleCopy::copied: {
+      // Judged as a candidate is: a bundle this Mac runs, or one that needs Rosetta.
+      std::string bundle = appendPathComponent(folder, kBundleName);
+      if (isStartableBundle(platform, bundle)) return usablePick(std::move(bundle));
+      return refusedPick("O Flash Player baixado não é um aplicativo que este Mac abra.",
+                         "Avise o suporte do jogo, ou escolha um Flash Player que você já tenha.");
+    }
+    case BundleCopy::notAnImage:
+    case BundleCopy::noBundle:
+      return refusedPick("O arquivo baixado não contém o Flash Player.app.",
+                         "Avise o suporte do jogo, ou escolha um Flash Player que você já tenha.");
+    case BundleCopy::copyFailed:
+      break;
+  }
+  return refusedPick("O Flash Player não pôde ser copiado para " + folder + ".",
+                     "Verifique se há espaço livre no disco e tente de novo.");
 }
 
 // Launch Services answers within a few seconds, even for a projector that it then refuses; a tool
@@ -78,6 +115,11 @@ const ProjectorProfile kMacProjectorProfile = {
     .offersAnotherPick = true,
     .remembersPickAfterStart = true,
     .notFoundOffersPick = true,
+    .download = {.url = kBuiltProjectorUrl,
+                 .sha256 = kBuiltProjectorSha256,
+                 .helpUrl = kBuiltHelpUrl},
+    .downloadDestination = &downloadDestination,
+    .placeDownload = &placeDownload,
 };
 
 }  // namespace velquarin

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "projector/path_components.hpp"
+#include "projector/projector_download.hpp"
 
 namespace velquarin {
 
@@ -52,18 +53,25 @@ OpenPanelRequest pickerRequest(const ProjectorProfile& profile) {
   return request;
 }
 
-// After a refused pick: true to pick again.
-bool userPicksAgain(PlatformServices& platform, const PickExamination& refusal) {
+// After a refused pick: whether to pick again, fetch the build's projector or give up.
+ProjectorSource afterRefusedPick(PlatformServices& platform, const ProjectorProfile& profile,
+                                 const PickExamination& refusal) {
   constexpr std::size_t kChooseAnother = 0;
-  constexpr std::size_t kCancel = 1;
-  const AlertRequest box{
+  AlertRequest box{
       .messageText = refusal.whatItIs,
       .informativeText = refusal.whatToDo,
-      .buttons = {"Escolher outro…", "Cancelar"},
+      .buttons = {"Escolher outro…"},
       .defaultButton = kChooseAnother,
-      .cancelButton = kCancel,
+      .cancelButton = 0,
   };
-  return platform.runAlertWithButtons(box) == kChooseAnother;
+  const bool download = offersDownload(profile);
+  if (download) box.buttons.emplace_back(kDownloadButton);
+  box.cancelButton = box.buttons.size();
+  box.buttons.emplace_back("Cancelar");
+  const std::size_t chosen = runProjectorBox(platform, profile, box);
+  if (chosen == kChooseAnother) return ProjectorSource::pick;
+  if (download && chosen == 1) return ProjectorSource::download;
+  return ProjectorSource::cancel;
 }
 
 }  // namespace
@@ -83,6 +91,8 @@ std::optional<LocatedProjector> locateProjector(PlatformServices& platform,
   if (std::optional<std::string> found = findProjector(platform, profile)) {
     return LocatedProjector{.path = std::move(*found), .picked = false};
   }
+  // The box that offers the download comes first, not the picker.
+  if (offersDownload(profile)) return std::nullopt;
   ProjectorPick pick = pickProjector(platform, profile);
   if (pick.outcome != ProjectorPick::Outcome::picked) return std::nullopt;
   return LocatedProjector{.path = std::move(pick.path), .picked = true};
@@ -115,7 +125,14 @@ ProjectorPick pickProjector(PlatformServices& platform, const ProjectorProfile& 
         }
         return {.outcome = ProjectorPick::Outcome::picked, .path = std::move(examined.path)};
       case PickExamination::Outcome::refused:
-        if (!userPicksAgain(platform, examined)) return {};
+        switch (afterRefusedPick(platform, profile, examined)) {
+          case ProjectorSource::pick:
+            continue;
+          case ProjectorSource::download:
+            return {.outcome = ProjectorPick::Outcome::downloadAsked, .path = {}};
+          case ProjectorSource::cancel:
+            return {};
+        }
         continue;
       case PickExamination::Outcome::declined:
         return {.outcome = ProjectorPick::Outcome::unusable, .path = {}};

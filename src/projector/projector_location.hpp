@@ -40,7 +40,8 @@ struct ProjectorPick {
     picked,
     cancelled,
     unusable,
-    notShown,  // the platform could show no picker
+    notShown,       // the platform could show no picker
+    downloadAsked,  // a refused pick's box asked for the build's download instead
   };
   Outcome outcome = Outcome::cancelled;
   std::string path;  // the pick, when picked

@@ -44,6 +44,14 @@ inline PickExamination refusedPick(std::string whatItIs, std::string whatToDo) {
           .whatToDo = std::move(whatToDo)};
 }
 
+// The projector a build offers to fetch when none is found, and the site's page about it; an empty
+// address offers nothing.
+struct ProjectorDownloadSource {
+  std::string_view url;
+  std::string_view sha256;  // 64 lower-case hex digits
+  std::string_view helpUrl;
+};
+
 // What the user said to a question asked before a projector is started.
 enum class StartAnswer {
   start,
@@ -95,6 +103,17 @@ struct ProjectorProfile {
   bool remembersPickAfterStart = false;
   // Whether the box that says no projector was found names where one goes and offers the picker.
   bool notFoundOffersPick = false;
+
+  // Fixed by the build; tests put their own in a copy of the profile.
+  ProjectorDownloadSource download;
+  // Where the downloaded file of this name goes, in a folder of the user's own; empty when there
+  // is no such folder.
+  std::string (*downloadDestination)(PlatformServices& platform,
+                                     std::string_view fileName) = nullptr;
+  // Puts the downloaded file in place without a question and judges what it gave with the same
+  // checks as a pick.
+  PickExamination (*placeDownload)(PlatformServices& platform,
+                                   const std::string& downloaded) = nullptr;
 };
 
 // Application bundles started through the system's open tool.

@@ -8,6 +8,7 @@
 #include "projector/failed_start.hpp"
 #include "projector/kept_pick.hpp"
 #include "projector/path_components.hpp"
+#include "projector/projector_download_source.hpp"
 #include "projector/projector_profile.hpp"
 #include "projector/projector_watch.hpp"
 #include "projector/windows_program.hpp"
@@ -113,6 +114,23 @@ PickExamination examinePick(PlatformServices& platform, const ProjectorProfile& 
                      "Escolha o Flash Player Projector, como flashplayer_32_sa.exe.");
 }
 
+// The installer's player folder, R\player for the launcher at R\F\Launcher.exe, under the name
+// the file has in its address.
+std::string downloadDestination(PlatformServices& platform, std::string_view fileName) {
+  constexpr PathStyle kStyle = PathStyle::windows;
+  const std::string base =
+      deleteLastPathComponent(deleteLastPathComponent(platform.bundlePath(), kStyle), kStyle);
+  if (base.empty()) return {};
+  return appendPathComponent(appendPathComponent(base, "player", kStyle), fileName, kStyle);
+}
+
+PickExamination placeDownload(PlatformServices& platform, const std::string& downloaded) {
+  PickExamination placed = examinePick(platform, kWindowsProjectorProfile, downloaded);
+  // Not left in the player folder, where the launcher looks for a projector.
+  if (placed.outcome != PickExamination::Outcome::usable) (void)platform.removeFile(downloaded);
+  return placed;
+}
+
 std::optional<std::string> startDirectly(PlatformServices& platform, const std::string& projector,
                                          const std::string& target) {
   const ProcessRun run = watchProjector(platform, projector, target);
@@ -139,6 +157,11 @@ const ProjectorProfile kWindowsProjectorProfile = {
     .offersAnotherPick = true,
     .remembersPickAfterStart = true,
     .notFoundOffersPick = true,
+    .download = {.url = kBuiltProjectorUrl,
+                 .sha256 = kBuiltProjectorSha256,
+                 .helpUrl = kBuiltHelpUrl},
+    .downloadDestination = &downloadDestination,
+    .placeDownload = &placeDownload,
 };
 
 }  // namespace velquarin

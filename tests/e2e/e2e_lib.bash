@@ -93,6 +93,38 @@ stored_projector() {
   printf '%s' "$value"
 }
 
+# Maps a small window of its own (an xev) and waits until the watch has logged it. Events come in
+# order, so the watch then has its events selected (at the start) and has logged every one before
+# it (at the end), however slow the machine. A marker mapped before the watch had selected its
+# events is never logged: another is made. Marker windows are not counted as shown.
+sync_watch() {
+  local deadline=$((SECONDS + RUN_LIMIT)) marker_log marker_pid id seen
+  marker_log="$(mktemp)"
+  while ((SECONDS < deadline)); do
+    xev -geometry 1x1+0+0 >"$marker_log" 2>&1 &
+    marker_pid=$!
+    id=''
+    until [[ -n "$id" ]] || ((SECONDS >= deadline)); do
+      sleep 0.05
+      id="$(sed -n 's/^Outer window is \(0x[0-9a-f]*\),.*/\1/p' "$marker_log")"
+    done
+    [[ -z "$id" ]] || echo "$id" >>"$watch_markers"
+    seen=0
+    for _ in $(seq 100); do
+      [[ -n "$id" ]] && grep -q "window $id, override" "$watch_log" && seen=1 && break
+      sleep 0.05
+    done
+    kill "$marker_pid" 2>/dev/null
+    wait "$marker_pid" 2>/dev/null
+    if ((seen)); then
+      rm -f "$marker_log"
+      return 0
+    fi
+  done
+  rm -f "$marker_log"
+  fail "the window watch logged nothing in $RUN_LIMIT s"
+}
+
 # start_launcher ROOT RECORD [ARGS...]: starts R/F's launcher in the background with the open tool
 # recording into RECORD, and a watch for every window mapped on the display. Sets launcher_pid.
 start_launcher() {
@@ -106,11 +138,13 @@ start_program() {
   local record="$1"
   shift
   watch_log="$(mktemp)"
+  watch_markers="$(mktemp)"
+  echo none >"$watch_markers"
   # Without a window manager every top-level window is a child of the root window, so mapping one
   # is a MapNotify there: nothing can be shown and hidden again between two looks.
   xev -root -event substructure >"$watch_log" 2>&1 &
   watch_pid=$!
-  sleep 0.3 # let xev select the events before anything can be mapped
+  sync_watch
   launcher_started_ms=$(now_ms)
   VELQUARIN_OPEN_RECORD="$record" timeout -s KILL "$RUN_LIMIT" "$@" </dev/null &
   launcher_pid=$!
@@ -123,11 +157,15 @@ wait_launcher() {
   launcher_status=$?
   launcher_ms=$(($(now_ms) - launcher_started_ms))
   ((launcher_status == 137)) && fail "the launcher was killed after $RUN_LIMIT s"
-  sleep 0.3 # the last events reach xev
+  sync_watch
   kill "$watch_pid" 2>/dev/null
   wait "$watch_pid" 2>/dev/null
-  windows_mapped=$(grep -c '^MapNotify' "$watch_log")
-  rm -f "$watch_log"
+  # xev writes a MapNotify on two lines, the mapped window on the second.
+  windows_mapped=$(awk 'NR == FNR { marker[$1]; next }
+    /^MapNotify/ { getline
+      if (match($0, /window 0x[0-9a-f]+/) && !(substr($0, RSTART + 7, RLENGTH - 7) in marker)) n++ }
+    END { print n + 0 }' "$watch_markers" "$watch_log")
+  rm -f "$watch_log" "$watch_markers"
   echo "launcher ended: status $launcher_status after $launcher_ms ms, $windows_mapped window(s) shown"
 }
 

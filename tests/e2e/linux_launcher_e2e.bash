@@ -999,6 +999,51 @@ case_gui_window_properties() {
     fail "the projector's startup id is not a fresh one of the launcher's: [$startup_id]"
 }
 
+# A build with a download: with no projector anywhere the box offers it first; "Baixar o Flash
+# Player" shows the progress window (the server answers after a while, so that it can be seen),
+# the file is checked and put in place, started on the target and remembered.
+case_gui_download() {
+  skip_if_system_linux_projector
+  set_up_desktop
+  install_launcher "$(mktemp -d)/prefix"
+  # The same install with the launcher built with the download of this case.
+  cp "$VELQUARIN_E2E_DOWNLOAD_LAUNCHER" "$prefix/lib/velquarin/launcher/velquarin-launcher"
+  local ready="$HOME/server.ready" server_pid
+  python3 "$VELQUARIN_E2E_DOWNLOAD_SERVER" --file "$VELQUARIN_E2E_DOWNLOADED_PROJECTOR" \
+    --ready "$ready" --port "$VELQUARIN_E2E_DOWNLOAD_PORT" --delay 2 >/dev/null 2>&1 &
+  server_pid=$!
+  lingering+=("$server_pid")
+  for _ in $(seq 300); do
+    [[ -s "$ready" ]] && break
+    kill -0 "$server_pid" 2>/dev/null || skip "port $VELQUARIN_E2E_DOWNLOAD_PORT is taken"
+    sleep 0.1
+  done
+  [[ -s "$ready" ]] || { fail "the server did not start"; finish; }
+
+  start_installed "$HOME/record" VELQUARIN_E2E_DOWNLOADED_RUNS="$VELQUARIN_E2E_PROJECTOR" -- "$GAME_LINK"
+  local box progress
+  box="$(wait_box "not found")"
+  expect_box "not found" "$box" "$NOT_FOUND" \
+    "O Flash Player pode ser baixado agora, ou você pode escolher um que já tenha." \
+    "Baixar o Flash Player" "Escolher…" "Cancelar"
+  press "$box" Return
+  progress="$(wait_for_window "Baixando o Flash Player" 15)" ||
+    fail "no progress window; visible: $(visible_window_titles | paste -sd '|')"
+  [[ -n "$progress" ]] && xprop -id "$progress" _NET_WM_STATE 2>/dev/null | grep -q SKIP_TASKBAR &&
+    fail "the progress window is kept out of the task bar"
+  wait_installed
+  expect_eq "exit status" 0 "$launcher_status"
+  # The downloaded script hands over to the recording projector, in the downloaded one's folder.
+  expect_one_start "downloaded" "$HOME/record" "$GAME" "the projector"
+  read_facts "$HOME/record" || fail "downloaded: the projector left no facts"
+  expect_eq "downloaded: working folder" "$(dirname "$EXTRACTED")" "${facts[working-folder]:-}"
+  cmp -s "$VELQUARIN_E2E_DOWNLOADED_PROJECTOR" "$EXTRACTED" || fail "the downloaded file is not at $EXTRACTED"
+  # The owner's execute bit added, without a question.
+  expect_eq "its mode" 744 "$(stat -c %a "$EXTRACTED")"
+  expect_eq "launcher.conf" "FlashProjectorPath=$EXTRACTED" "$(cat "$CONF")"
+  expect_eq "the player folder" "flashplayer" "$(ls -A "$(dirname "$EXTRACTED")")"
+}
+
 if [[ $# -ne 1 ]] || ! declare -F "case_$1" >/dev/null; then
   echo "usage: $0 CASE; cases: $(declare -F | sed -n 's/^declare -f case_//p' | paste -sd ' ')" >&2
   exit 2

@@ -106,6 +106,7 @@ tree="$work/tree"
 mkdir -p "$tree/scripts/lib" "$tree/tests/macos"
 cp "$repo/scripts/package-macos" "$tree/scripts/"
 cp "$repo/scripts/lib/write-sha256sums" "$tree/scripts/lib/"
+cp "$repo/scripts/lib/download-settings.bash" "$tree/scripts/lib/"
 printf '#!/usr/bin/env bash\necho "check-bundle $*" >>"$FAKE_LOG"\n' >"$tree/tests/macos/check-bundle"
 chmod +x "$tree/tests/macos/check-bundle"
 

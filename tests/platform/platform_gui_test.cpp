@@ -511,6 +511,32 @@ class WaitedProcess : public PlatformGui {
     return fs::exists(path);
   }
 
+  // Waits for the process whose id the file holds to end, up to the probe's own limit, and ends
+  // it there: it is no child of ours (the probe started its parent), so a test that let it run
+  // would leave it behind. False if it had to be ended, or left no id.
+  static bool endsByItself(const fs::path& pidFile) {
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    if (pid <= 0) return false;
+    const auto gone = [pid] {
+      // Ended and only waiting for its parent to collect it counts as gone.
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      if (!std::getline(stat, line)) return true;
+      const std::size_t close = line.rfind(')');
+      return close == std::string::npos || line.compare(close, 3, ") Z") == 0;
+    };
+    const auto deadline = Clock::now() + kProbeLimit;
+    while (!gone()) {
+      if (Clock::now() > deadline) {
+        kill(pid, SIGKILL);
+        return false;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+
   // run-process LIMIT_MS TOUCH PATH ARGS... through the probe, which must then end by itself.
   static WaitedRun runProcess(long limitMs, const std::string& touch, const fs::path& program,
                               const std::vector<std::string>& arguments = {},
@@ -614,11 +640,13 @@ TEST_F(WaitedProcess, FloodOfStandardErrorNeitherBlocksItNorIsKeptWhole) {
 TEST_F(WaitedProcess, EndsWithTheProgramWhileAChildStillHoldsItsStandardError) {
   // The child inherits the pipe and keeps it open until the test lets it go, after the probe.
   const fs::path release = scratch("release-child");
-  const fs::path tool = writeTool(
-      "parent",
-      "(until [ -e \"$1\" ]; do sleep 0.05; done) &\nprintf 'child started\\n' >&2\nexit 2\n");
-  const WaitedRun run = runProcess(kLimitMs, "-", tool, {release.string()});
+  const fs::path childId = scratch("child-id");
+  const fs::path tool = writeTool("parent",
+                                  "(until [ -e \"$1\" ]; do sleep 0.05; done) &\n"
+                                  "echo $! > \"$2\"\nprintf 'child started\\n' >&2\nexit 2\n");
+  const WaitedRun run = runProcess(kLimitMs, "-", tool, {release.string(), childId.string()});
   std::ofstream(release) << "x";
+  EXPECT_TRUE(endsByItself(childId)) << "the child did not end once let go";
   EXPECT_EQ(run.end, "exited") << run.output;
   EXPECT_EQ(run.status, "2");
   EXPECT_EQ(run.standardError, escape("child started\n"));

@@ -5,7 +5,19 @@
 set -u
 sandbox_tool="$1"
 work="$(mktemp -d)"
-trap 'rm -rf -- "$work"' EXIT
+# A sandbox that failed to end its command's children leaves them to this test to end.
+end_recorded_children() {
+  local record name pid
+  for record in "$work"/*; do
+    for name in child stray; do
+      pid="$(sed -n "s/^$name=//p" "$record" 2>/dev/null)"
+      [[ -n "$pid" && "$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")" == "sleep 300 " ]] &&
+        kill -KILL "$pid"
+    done
+  done
+  rm -rf -- "$work"
+}
+trap end_recorded_children EXIT
 failures=0
 
 check() {  # check DESCRIPTION COMMAND...
@@ -14,7 +26,7 @@ check() {  # check DESCRIPTION COMMAND...
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
 }
 
-# Run inside the sandbox: notes the sandbox, the servers' pids and a background child, then waits
+# Run inside the sandbox: notes the sandbox, the servers' pids and background children, then waits
 # (or exits at once with the status given).
 cat >"$work/inner.sh" <<'EOF'
 #!/usr/bin/env bash
@@ -26,6 +38,9 @@ wrapper="$(ps -o ppid= -p "$PPID" | tr -d ' ')"
   echo "gdnc=$(pgrep -P "$wrapper" -x gdnc)"
   sleep 300 &
   echo "child=$!"
+  # One that leaves the process group, as NSTask's programs do.
+  setsid sleep 300 &
+  echo "stray=$!"
 } >"$record.partial"
 mv "$record.partial" "$record"
 [[ "$status" == wait ]] && sleep 300
@@ -42,7 +57,7 @@ gone() {  # no such process, or only its exit status left for a parent to collec
 left_nothing() {  # left_nothing RECORD
   local record="$1" ok=0
   [[ -n "$(field "$record" sandbox)" && ! -e "$(field "$record" sandbox)" ]] || ok=1
-  for name in xvfb gdnc child; do
+  for name in xvfb gdnc child stray; do
     local pid
     pid="$(field "$record" "$name")"
     [[ -n "$pid" ]] && gone "$pid" || { echo "  $name ($pid) still there"; ok=1; }
@@ -69,7 +84,7 @@ check "the command sees a private display, home, temporary and GNUstep directori
 # Its own status comes back, and an ordinary end leaves nothing behind.
 "$sandbox_tool" -- "$work/inner.sh" "$work/normal" 7
 check "the command's exit status is returned" test $? -eq 7
-check "an ordinary end leaves no server, child or directory" left_nothing "$work/normal"
+check "an ordinary end leaves no server, child (in its group or not) or directory" left_nothing "$work/normal"
 
 # The time limit kills the command with what it started.
 start=$SECONDS

@@ -49,6 +49,7 @@ inline const ProjectorProfile kExistenceProfile = {
     .pickerFileType = "app",
     .pickerFileTypesName = "",
     .pickerStartsInDownloadsFolder = false,
+    .pickCopyFolder = {},
     .isStartable = &existsAtPath,
     .examinePick = &existingApp,
     .askBeforeStart = nullptr,
@@ -56,6 +57,9 @@ inline const ProjectorProfile kExistenceProfile = {
     .offersAnotherPick = false,
     .remembersPickAfterStart = false,
     .notFoundOffersPick = false,
+    .download = {},
+    .downloadDestination = nullptr,
+    .placeDownload = nullptr,
 };
 
 }  // namespace velquarin::testing

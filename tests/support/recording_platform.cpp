@@ -253,6 +253,38 @@ ProcessRun RecordingPlatform::runProcess(const std::string& launchPath,
   return exited;
 }
 
+DownloadResult RecordingPlatform::downloadFile(const DownloadRequest& request) {
+  calls.push_back("downloadFile " + request.url + " " + request.destination);
+  downloads.push_back(request);
+  if (onDownload) {
+    const DownloadRequest asked = downloads.back();
+    return onDownload(asked);
+  }
+  existingPaths.insert(request.destination);
+  return {.outcome = DownloadOutcome::downloaded, .detail = {}};
+}
+
+std::optional<std::string> RecordingPlatform::fileSha256(const std::string& path) {
+  calls.push_back("fileSha256 " + path);
+  const auto found = fileHashes.find(path);
+  if (found == fileHashes.end()) return std::nullopt;
+  return found->second;
+}
+
+bool RecordingPlatform::openWebPage(const std::string& url) {
+  calls.push_back("openWebPage " + url);
+  openedWebPages.push_back(url);
+  return canOpenWebPage;
+}
+
+bool RecordingPlatform::removeFile(const std::string& path) {
+  calls.push_back("removeFile " + path);
+  existingPaths.erase(path);
+  fileKinds.erase(path);
+  fileStarts.erase(path);
+  return true;
+}
+
 MacSystem* RecordingPlatform::macSystem() { return offersMacSystem ? &mac : nullptr; }
 
 DiskImageAccess* RecordingPlatform::diskImageAccess() {

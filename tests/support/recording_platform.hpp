@@ -89,7 +89,8 @@ class RecordingDiskImages : public DiskImageAccess {
 //   "programProductName P", "isInPassingPlace P", "copyProgramForUser S D",
 //   "claimProjectorStart T W" (W in ms), "listArchive P", "extractArchiveEntry A I D",
 //   "removeExtractedFile D", "runOpenPanel", "runAlert M", "runAlertWithButtons M",
-//   "showInformation", "platformStatus", "appendLauncherLog E", "runProcess P", and
+//   "showInformation", "platformStatus", "appendLauncherLog E", "runProcess P",
+//   "downloadFile U D", "fileSha256 P", "openWebPage U", "removeFile P", and
 //   "scheduled call" when a delayed call is fired.
 // terminate() only records: what a test sees after it is what the code did after ending. It
 // offers archive access and the Windows machine list itself.
@@ -157,6 +158,12 @@ class RecordingPlatform : public PlatformServices, public ArchiveAccess, public 
   // Whether archiveAccess() offers the fake's archives at all.
   bool offersArchiveAccess = true;
   PlatformStatus status;
+  // Default: the file arrives whole at the destination, which then exists. May call the
+  // request's progressText, as the progress window does.
+  std::function<DownloadResult(const DownloadRequest&)> onDownload;
+  // What fileSha256 answers; a path not listed cannot be read.
+  std::map<std::string, std::string> fileHashes;
+  bool canOpenWebPage = true;
   // What macSystem answers; offered only when `offersMacSystem` is set.
   RecordingMacSystem mac{calls};
   bool offersMacSystem = false;
@@ -169,6 +176,8 @@ class RecordingPlatform : public PlatformServices, public ArchiveAccess, public 
   std::vector<Alert> alerts;
   std::vector<AlertRequest> alertsWithButtons;
   std::vector<ProcessRunCall> processRuns;
+  std::vector<DownloadRequest> downloads;
+  std::vector<std::string> openedWebPages;
   std::vector<std::string> information;
   std::vector<std::string> launcherLog;
   std::vector<ScheduledCall> scheduledCalls;
@@ -218,6 +227,10 @@ class RecordingPlatform : public PlatformServices, public ArchiveAccess, public 
   std::size_t runAlertWithButtons(const AlertRequest& request) override;
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& args,
                         std::chrono::milliseconds limit) override;
+  DownloadResult downloadFile(const DownloadRequest& request) override;
+  std::optional<std::string> fileSha256(const std::string& path) override;
+  bool openWebPage(const std::string& url) override;
+  bool removeFile(const std::string& path) override;
   ArchiveAccess* archiveAccess() override { return offersArchiveAccess ? this : nullptr; }
   WindowsMachineList* windowsMachineList() override { return this; }
 };

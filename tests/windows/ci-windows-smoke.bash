@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# The steps of CI's windows-latest job (.github/workflows/ci.yml), in Git Bash on a real Windows:
-#   ci-windows-smoke.bash mingw      build with MSYS2's MinGW-w64 GCC for i686, linked statically
-#                                    as it ships, run the unit tests, check what the programs import
-#   ci-windows-smoke.bash msvc       build with MSVC (Visual Studio 2022) for Win32 (x86) with the
-#                                    static runtime, run the unit tests, check the imports
-#   ci-windows-smoke.bash installer  build/package/VelquarinLauncher-<version>-setup.exe with NSIS
-#                                    3.09 or later from the MinGW launcher
-#   ci-windows-smoke.bash smoke      install it silently, open one link through start, check what
-#                                    the projector got, uninstall silently, check what is left
-# GoogleTest comes from pacman (MinGW) and vcpkg (MSVC), both on the hosted runner.
+# The steps of CI's Windows jobs (.github/workflows/ci.yml). What ships is made on Debian, by the
+# MinGW-w64 i686 toolchain and scripts/package-windows that the tests under Wine use; Windows
+# itself then tests those very files, and builds the code a second time with MSVC.
+#   ci-windows-smoke.bash imports PROGRAM...  what each program imports: no MinGW or Visual C++
+#                                             runtime DLL (objdump on Linux, dumpbin on Windows)
+#   ci-windows-smoke.bash msvc                build with MSVC (Visual Studio 2022) for Win32 (x86)
+#                                             with the static runtime, run the unit tests, check
+#                                             the imports (Git Bash on Windows)
+#   ci-windows-smoke.bash smoke DIR           the release job's installer and launcher, as
+#                                             downloaded into DIR: install silently, check that the
+#                                             launcher installed is that launcher, open one link
+#                                             through start, check what the projector (MSVC's test
+#                                             projector) got, uninstall silently, check what is left
+# GoogleTest comes from vcpkg (MSVC), on the hosted runner.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 # Git Bash would turn switches such as /S into paths.
@@ -17,8 +21,6 @@ export MSYS_NO_PATHCONV=1
 readonly DOMAIN=sorvanta.com.br
 readonly LINK="velquarin-local://launch?target=https%3A%2F%2F$DOMAIN%2Fspacemap%2Fpreloader.swf"
 readonly TARGET="https://$DOMAIN/spacemap/preloader.swf"
-# MSYS2's, which reads the PE32 programs of both compilers.
-readonly OBJDUMP=/c/msys64/mingw32/bin/objdump.exe
 
 fail() {
   echo "FAIL: $*" >&2
@@ -36,27 +38,30 @@ wait_until() {
   return 1
 }
 
+# The DLLs a program imports, one a line.
+imports_of() { # PROGRAM
+  if command -v i686-w64-mingw32-objdump >/dev/null; then
+    i686-w64-mingw32-objdump -p "$1" | sed -n 's/^\s*DLL Name: //p'
+    return
+  fi
+  local vswhere="/c/Program Files (x86)/Microsoft Visual Studio/Installer/vswhere.exe" dumpbin
+  dumpbin="$("$vswhere" -latest -products '*' -find 'VC/Tools/MSVC/**/bin/Hostx64/x86/dumpbin.exe' |
+    tr -d '\r' | head -n1)"
+  [[ -n "$dumpbin" ]] || fail "no dumpbin.exe in Visual Studio"
+  "$(cygpath -u "$dumpbin")" /nologo /dependents "$1" | tr -d '\r' |
+    sed -n 's/^    \([A-Za-z0-9_.-]*\.[dD][lL][lL]\)$/\1/p'
+}
+
 # DLLs that a PC without MinGW or the Visual C++ Redistributable does not have.
 check_imports() { # PROGRAM...
   local program imports
   for program in "$@"; do
-    imports="$("$OBJDUMP" -p "$program" | sed -n 's/^\s*DLL Name: //p')"
+    imports="$(imports_of "$program")"
+    [[ -n "$imports" ]] || fail "no imports read from $program"
     echo "$program imports: $(tr '\n' ' ' <<<"$imports")"
     ! grep -qiE '^(libgcc|libstdc|libwinpthread|vcruntime|msvcp|ucrtbased)' <<<"$imports" ||
       fail "$program needs a runtime DLL that Windows does not ship"
   done
-}
-
-mingw() { MSYSTEM=MINGW32 CHERE_INVOKING=1 /c/msys64/usr/bin/bash.exe -lc "$1"; }
-
-build_mingw() {
-  mingw 'pacman -S --noconfirm --needed mingw-w64-i686-gcc mingw-w64-i686-cmake mingw-w64-i686-ninja mingw-w64-i686-gtest'
-  # Everything static, as the windows preset links it: the .exe needs no MinGW DLL.
-  mingw 'cmake -S . -B build/mingw -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELQUARIN_BUILD_TESTS=ON \
-       -DVELQUARIN_WARNINGS_AS_ERRORS=ON -DCMAKE_EXE_LINKER_FLAGS=-static &&
-     cmake --build build/mingw && ctest --test-dir build/mingw -LE e2e --output-on-failure --no-tests=error'
-  check_imports build/mingw/packaging/windows/VelquarinLauncher.exe \
-    build/mingw/tests/windows/test_projector.exe
 }
 
 build_msvc() {
@@ -69,37 +74,29 @@ build_msvc() {
     '-DCMAKE_MSVC_RUNTIME_LIBRARY=MultiThreaded$<$<CONFIG:Debug>:Debug>' \
     -DVELQUARIN_BUILD_TESTS=ON -DVELQUARIN_WARNINGS_AS_ERRORS=OFF
   cmake --build build/msvc --config Release --parallel
-  ctest --test-dir build/msvc -C Release -LE e2e --output-on-failure --no-tests=error
-  check_imports build/msvc/packaging/windows/VelquarinLauncher.exe
+  ctest --test-dir build/msvc -C Release -LE 'e2e|release' --output-on-failure --no-tests=error
+  check_imports build/msvc/packaging/windows/VelquarinLauncher.exe \
+    build/msvc/tests/windows/Release/test_projector.exe
 }
 
-project_version() { sed -n 's/^project(VelquarinLauncher VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt; }
-installer_path() { echo "build/package/VelquarinLauncher-$(project_version)-setup.exe"; }
+smoke() { # DIR
+  local artifact="$1" installer launcher
+  installer="$(find "$artifact" -name 'VelquarinLauncher-*-setup.exe' | head -n1)"
+  launcher="$(find "$artifact" -name VelquarinLauncher.exe | head -n1)"
+  [[ -f "$installer" && -f "$launcher" ]] || fail "no installer and launcher in $artifact"
+  local projector=build/msvc/tests/windows/Release/test_projector.exe
+  [[ -f "$projector" ]] || fail "no $projector: the msvc step builds it"
 
-build_installer() {
-  # 3.09 mends a flaw of the uninstaller's temporary folder (CVE-2023-37378).
-  local version
-  version="$(makensis -VERSION 2>/dev/null | sed 's/^v//' || true)"
-  if [[ -z "$version" ]] || ! printf '3.09\n%s\n' "$version" | sort -V -C; then
-    choco install nsis --no-progress -y
-    export PATH="$PATH:/c/Program Files (x86)/NSIS"
-    version="$(makensis -VERSION | sed 's/^v//')"
-    printf '3.09\n%s\n' "$version" | sort -V -C || fail "NSIS $version is older than 3.09"
-  fi
-  echo "NSIS $version"
-  packaging/windows/make-installer --version "$(project_version)" \
-    --launcher build/mingw/packaging/windows/VelquarinLauncher.exe --output "$(installer_path)"
-}
-
-smoke() {
   local local_app_data
   local_app_data="$(cygpath -u "$LOCALAPPDATA")"
   local root="$local_app_data/Programs/Velquarin"
-  "$(installer_path)" /S
+  "$installer" /S
   [[ -f "$root/Launcher/VelquarinLauncher.exe" ]] || fail "nothing installed in $root"
+  cmp "$launcher" "$root/Launcher/VelquarinLauncher.exe" ||
+    fail "the launcher installed is not the release's launcher"
   reg query 'HKCU\Software\Classes\velquarin-local\shell\open\command' /ve
 
-  cp build/mingw/tests/windows/test_projector.exe "$root/player/flashplayer.exe"
+  cp "$projector" "$root/player/flashplayer.exe"
   cmd /c start "" "$LINK"
   wait_until 60 test -s "$root/player/flashplayer.exe.record" || fail "the link started no projector"
   sleep 1
@@ -117,13 +114,12 @@ smoke() {
     'Software\Microsoft\Windows\CurrentVersion\Uninstall\VelquarinLauncher'; do
     ! reg query "HKCU\\$key" >/dev/null 2>&1 || fail "HKCU\\$key is still there"
   done
-  echo "PASS: installed, a link through start, uninstalled"
+  echo "PASS: the release installed, a link through start, uninstalled"
 }
 
 case "${1:-}" in
+  imports) shift && check_imports "$@" ;;
   msvc) build_msvc ;;
-  mingw) build_mingw ;;
-  installer) build_installer ;;
-  smoke) smoke ;;
-  *) echo "usage: ci-windows-smoke.bash msvc|mingw|installer|smoke" >&2 && exit 64 ;;
+  smoke) smoke "${2:?usage: ci-windows-smoke.bash smoke DIR}" ;;
+  *) echo "usage: ci-windows-smoke.bash imports PROGRAM...|msvc|smoke DIR" >&2 && exit 64 ;;
 esac

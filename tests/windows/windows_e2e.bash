@@ -126,20 +126,46 @@ expect_never_started() {
 wait_window() {
   box_texts="$(probe wait "$1" "$BOX_WAIT")" || fail "no window \"$1\" came up"
 }
+# Whether the window read last shows TEXT: a control's text, or a whole line of one.
+shows_text() { grep -qxF -- "$1" <<<"$(cut -d'|' -f3- <<<"$box_texts")"; }
+shows_button() {
+  awk -F'|' -v b="$1" '$1 == "Button" && $3 == b { found = 1 } END { exit !found }' <<<"$box_texts"
+}
+# Waits until the window titled TITLE shows each TEXT, and each button given as button:LABEL; its
+# texts are then in box_texts. A box may be seen while it is still filled in, or while the one
+# before it of the same title goes away, and an installer page turns when its work is done: on a
+# loaded machine either can take seconds.
+wait_texts() { # TITLE TEXT|button:LABEL...
+  local title="$1" deadline=$((SECONDS + BOX_WAIT)) item missing
+  shift
+  for ((;;)); do
+    wait_window "$title"
+    missing=''
+    for item in "$@"; do
+      if [[ "$item" == button:* ]]; then
+        shows_button "${item#button:}" || missing="the button \"${item#button:}\""
+      else
+        shows_text "$item" || missing="\"$item\""
+      fi
+      [[ -z "$missing" ]] || break
+    done
+    [[ -n "$missing" ]] || return 0
+    ((SECONDS < deadline)) || fail "$missing is not shown in \"$title\"; it shows: $box_texts"
+    sleep 0.5
+  done
+}
 expect_text() {
-  grep -qxF -- "$1" <<<"$(cut -d'|' -f3- <<<"$box_texts")" ||
-    fail "\"$1\" is not shown; the window shows: $box_texts"
+  shows_text "$1" || fail "\"$1\" is not shown; the window shows: $box_texts"
 }
 expect_box() { # MESSAGE INFORMATIVE BUTTON...
-  wait_window Velquarin
-  expect_text "$1"
-  expect_text "$2"
+  local message="$1" informative="$2" button buttons=()
   shift 2
-  local button
-  for button in "$@"; do
-    awk -F'|' -v b="$button" '$1 == "Button" && $3 == b { found = 1 } END { exit !found }' \
-      <<<"$box_texts" || fail "no button \"$button\": $box_texts"
-  done
+  for button in "$@"; do buttons+=("button:$button"); done
+  wait_texts Velquarin "$message" "$informative" "${buttons[@]}"
+}
+# Presses the button once it is there and enabled.
+press() { # TITLE LABEL
+  probe click "$1" "$2" || fail "no button \"$2\" to press in \"$1\""
 }
 
 expect_no_insert() {
@@ -147,9 +173,7 @@ expect_no_insert() {
 }
 # An option's box: its text, line by line, and OK.
 expect_information() { # LINE...
-  expect_box "$INFORMATION" "$1" OK
-  local line
-  for line in "$@"; do expect_text "$line"; done
+  wait_texts Velquarin "$INFORMATION" "$@" button:OK
 }
 
 # How the dialog titled TITLE is shown: each LINE must be among windows_probe presence's facts.
@@ -174,6 +198,56 @@ x_icon() { # NAME
 }
 
 reg_value() { probe reg "$1" "$2"; }
+
+# The ids of this prefix's processes (Wine's own among them), known by the prefix in their
+# environment: sandboxes running side by side each have their own.
+prefix_processes() {
+  grep -lzxF -- "WINEPREFIX=$WINEPREFIX" /proc/[0-9]*/environ 2>/dev/null |
+    sed -n 's|^/proc/\([0-9]*\)/environ$|\1|p'
+}
+# Waits until no program of this prefix runs but Wine's own services and desktop (in C:\windows),
+# as an uninstaller's copy of itself does for a while. (The sandbox keeps Wine's server for its
+# whole life, so "wineserver -w" would wait for ever.) A program still being loaded shows Wine's
+# loader as its program, and counts as running.
+wait_for_programs() {
+  local deadline=$((SECONDS + 2 * BOX_WAIT)) pid program running
+  for ((;;)); do
+    running=''
+    for pid in $(prefix_processes); do
+      # The first field; a process gone meanwhile is passed over.
+      { IFS= read -r -d '' program; } 2>/dev/null <"/proc/$pid/cmdline" || continue
+      program="${program%% *}"
+      case "$program" in
+        */wineserver*) ;;
+        [Cc]:\\[Ww][Ii][Nn][Dd][Oo][Ww][Ss]\\*) ;;
+        [A-Za-z]:\\* | */wine | */wine64 | */wine-preloader | */wine64-preloader) running+="$program " ;;
+      esac
+    done
+    [[ -n "$running" ]] || return 0
+    ((SECONDS < deadline)) || fail "still running: $running"
+    sleep 0.2
+  done
+}
+# Wine starts a Windows program in its working folder and moves with it: a process whose folder
+# is inside FOLDER holds that folder open on Windows.
+processes_working_in() { # UNIX-FOLDER
+  local pid folder inside
+  # As the kernel gives a working folder: through Wine's drive links.
+  inside="$(readlink -f "$1")"
+  for pid in $(prefix_processes); do
+    folder="$(readlink "/proc/$pid/cwd" 2>/dev/null)" || continue
+    [[ "$folder/" != "$inside/"* ]] || echo "$pid $(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")"
+  done
+}
+# The launcher and the installer's programs: 32-bit, and ASLR, NX and terminal-server aware.
+expect_safe_program() { # PROGRAM
+  [[ "$(file -b "$1")" == "PE32 executable (GUI) Intel 80386"* ]] ||
+    fail "$1 is not a 32-bit x86 program: $(file -b "$1")"
+  local flags
+  flags="$(i686-w64-mingw32-objdump -p "$1" | sed -n 's/^DllCharacteristics\s*//p')"
+  # IMAGE_DLLCHARACTERISTICS_DYNAMIC_BASE, NX_COMPAT, TERMINAL_SERVER_AWARE
+  (((0x$flags & 0x8140) == 0x8140)) || fail "$1 has DllCharacteristics 0x$flags, not 0x8140 in them"
+}
 expect_no_key() {
   ! wine reg query "HKCU\\$1" >/dev/null 2>&1 || fail "HKCU\\$1 is still there"
 }
@@ -187,9 +261,14 @@ case_install_and_uninstall() {
   local program
   for program in "$VELQUARIN_E2E_INSTALLER" "$LAUNCHER_DIR/VelquarinLauncher.exe" \
     "$LAUNCHER_DIR/Desinstalar.exe"; do
-    [[ "$(file -b "$program")" == "PE32 executable (GUI) Intel 80386"* ]] ||
-      fail "$program is not a 32-bit x86 program: $(file -b "$program")"
+    expect_safe_program "$program"
   done
+  # The launcher's resources, all in Brazilian Portuguese, and its copyright.
+  local resources
+  resources="$(i686-w64-mingw32-windres -i "$LAUNCHER_DIR/VelquarinLauncher.exe" -O rc)"
+  expect_eq "the resources' languages" "LANGUAGE 22, 1" "$(grep '^LANGUAGE' <<<"$resources" | sort -u)"
+  grep -qF 'VALUE "LegalCopyright", L"\251 Sorvanta"' <<<"$resources" ||
+    fail "no LegalCopyright © Sorvanta: $(grep VALUE <<<"$resources")"
   [[ -d "$PLAYER_DIR" && -z "$(ls -A "$PLAYER_DIR")" ]] || fail "no empty player folder"
 
   expect_eq "the scheme's name" "URL:Velquarin" "$(reg_value "$SCHEME_KEY" "")"
@@ -201,6 +280,8 @@ case_install_and_uninstall() {
   expect_eq DisplayName "$PRODUCT" "$(reg_value "$UNINSTALL_KEY" DisplayName)"
   expect_eq DisplayVersion "$VELQUARIN_E2E_VERSION" "$(reg_value "$UNINSTALL_KEY" DisplayVersion)"
   expect_eq Publisher "Sorvanta" "$(reg_value "$UNINSTALL_KEY" Publisher)"
+  expect_eq URLInfoAbout "$VELQUARIN_E2E_ABOUT_URL" "$(reg_value "$UNINSTALL_KEY" URLInfoAbout)"
+  expect_eq HelpLink "$VELQUARIN_E2E_HELP_URL" "$(reg_value "$UNINSTALL_KEY" HelpLink)"
   expect_eq DisplayIcon "\"$LAUNCHER_W\",0" "$(reg_value "$UNINSTALL_KEY" DisplayIcon)"
   expect_eq InstallLocation "$LAUNCHER_DIR_W" "$(reg_value "$UNINSTALL_KEY" InstallLocation)"
   expect_eq UninstallString "\"$LAUNCHER_DIR_W\\Desinstalar.exe\"" \
@@ -246,8 +327,8 @@ case_install_and_uninstall() {
   [[ -f "$LOG" ]] || fail "a refused link left no line in $LOG"
   [[ "$quiet" =~ ^\"([^\"]+)\"\ /S$ ]] || fail "cannot run $quiet"
   wine "${BASH_REMATCH[1]}" /S
-  # The uninstaller works from a copy of itself; Wine's server ends when every program has.
-  "$WINESERVER" -w
+  # The uninstaller works from a copy of itself.
+  wait_for_programs
   [[ ! -e "$LAUNCHER_DIR" ]] || fail "$LAUNCHER_DIR is still there: $(ls -A "$LAUNCHER_DIR")"
   [[ -f "$PLAYER_DIR/flashplayer.exe" ]] || fail "the user's projector was removed"
   expect_no_key "$SCHEME_KEY"
@@ -260,9 +341,18 @@ case_install_and_uninstall() {
   rm -f "$PLAYER_DIR/flashplayer.exe"
   install_launcher
   wine "$LAUNCHER_DIR/Desinstalar.exe" /S
-  "$WINESERVER" -w
+  wait_for_programs
   [[ ! -e "$VELQUARIN_DIR" ]] || fail "$VELQUARIN_DIR is still there"
   expect_no_key "$SCHEME_KEY"
+
+  # Another program registered the scheme since: its registration stays.
+  install_launcher
+  local other='"C:\Outro\abrir.exe" "%1"'
+  wine reg add "HKCU\\$SCHEME_KEY\\shell\\open\\command" /ve /d "$other" /f >/dev/null
+  wine "$LAUNCHER_DIR/Desinstalar.exe" /S
+  wait_for_programs
+  [[ ! -e "$LAUNCHER_DIR" ]] || fail "$LAUNCHER_DIR is still there"
+  expect_eq "another program's command" "$other" "$(reg_value "$SCHEME_KEY\\shell\\open\\command" "")"
 }
 
 # The installer as a user sees it: the project's pictures, the finish page saying where the
@@ -272,9 +362,8 @@ case_installer_pages() {
   art="$(cd "$(dirname "${BASH_SOURCE[0]}")/../../packaging/icons" && pwd)"
   wine "$VELQUARIN_E2E_INSTALLER" &
   local pid=$!
-  wait_window "$SETUP"
-  expect_text "Bem-vindo ao Instalador do $PRODUCT"
-  expect_text "Ele é instalado só para você, sem pedir permissão de administrador."
+  wait_texts "$SETUP" "Bem-vindo ao Instalador do $PRODUCT" \
+    "Ele é instalado só para você, sem pedir permissão de administrador."
   # Modern UI shows the pictures from its plug-in folder, where it puts them while it runs.
   local temp plugins
   temp="$(unix_path "$(wine_text cmd /c 'echo %TEMP%')")"
@@ -282,31 +371,24 @@ case_installer_pages() {
   cmp "$plugins/modern-wizard.bmp" "$art/installer-welcome.bmp" || fail "not our welcome picture"
   cmp "$plugins/modern-header.bmp" "$art/installer-header.bmp" || fail "not our header picture"
 
-  probe click "$SETUP" "&Instalar"
-  wait_window "$SETUP"
-  local _
-  for _ in $(seq 30); do
-    grep -q '|&Próximo >$' <<<"$box_texts" && break
-    sleep 1
-    wait_window "$SETUP"
-  done
-  probe click "$SETUP" "&Próximo >"
-  for _ in $(seq 30); do
-    wait_window "$SETUP"
-    grep -q '|&Concluir$' <<<"$box_texts" && break
-    sleep 1
-  done
-  expect_text "Completando a instalação do $PRODUCT"
-  expect_text "$VELQUARIN_DIR_W\\player"
-  expect_text "Abrir a pasta do Flash Player"
-  probe click "$SETUP" "&Concluir"
+  press "$SETUP" "&Instalar"
+  # The install page's Next stays disabled until the files are in and it says so.
+  wait_texts "$SETUP" "Completado" "button:&Próximo >"
+  press "$SETUP" "&Próximo >"
+  wait_texts "$SETUP" "Completando a instalação do $PRODUCT" "$VELQUARIN_DIR_W\\player" \
+    "Abrir a pasta do Flash Player" "button:&Concluir"
+  press "$SETUP" "&Concluir"
   wait "$pid"
   # Left checked, the offer opens the folder (under Wine, in its Explorer window).
-  for _ in $(seq 30); do
-    xdotool search --onlyvisible --name '^player$' >/dev/null && return 0
-    sleep 1
+  local deadline=$((SECONDS + BOX_WAIT))
+  until xdotool search --onlyvisible --name '^player$' >/dev/null; do
+    ((SECONDS < deadline)) || fail "the player folder was not opened"
+    sleep 0.5
   done
-  fail "the player folder was not opened"
+  # Explorer, and nothing else, works in the install's folders, which the uninstaller removes.
+  local holding
+  holding="$(processes_working_in "$VELQUARIN_DIR")"
+  [[ -z "$holding" ]] || fail "these work inside $VELQUARIN_DIR: $holding"
 }
 
 case_accepted_link() {
@@ -379,7 +461,7 @@ que ele precisa (0xC0000135). Reinstale o Flash Player Projector ou escolha outr
     start_launcher "$GAME_LINK"
     expect_box "$CANNOT_OPEN" "$text" "Escolher outro…" "OK"
     # "Escolher outro…" is the default; OK, and Escape with it, ends the launcher.
-    if [[ "$code" == 3 ]]; then probe key Velquarin escape; else probe click Velquarin OK; fi
+    if [[ "$code" == 3 ]]; then probe key Velquarin escape; else press Velquarin OK; fi
     wait_launcher
     expect_started_once "$PLAYER_DIR/flashplayer.exe" "$GAME"
   done
@@ -392,7 +474,7 @@ que ele precisa (0xC0000135). Reinstale o Flash Player Projector ou escolha outr
   wait_window "$PICKER"
   probe close "$PICKER"
   expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
-  probe click Velquarin OK
+  press Velquarin OK
   wait_launcher
 }
 
@@ -408,9 +490,8 @@ case_another_pick() {
   start_launcher "$GAME_LINK"
   expect_box "$CANNOT_OPEN" "flashplayer.exe não pôde começar: falta um arquivo DLL de que ele \
 precisa (0xC0000135). Reinstale o Flash Player Projector ou escolha outra cópia." "Escolher outro…"
-  probe click Velquarin "Escolher outro…"
-  wait_window "$PICKER"
-  expect_text "$PICKER_MESSAGE"
+  press Velquarin "Escolher outro…"
+  wait_texts "$PICKER" "$PICKER_MESSAGE"
   probe pick "$PICKER" "$other_w"
   wait_launcher
   expect_started_once "$other" "$GAME"
@@ -429,9 +510,7 @@ case_first_pick() {
   install_launcher
   # Cancelled: nothing found, nothing stored.
   start_launcher "$GAME_LINK"
-  wait_window "$PICKER"
-  expect_text "$PICKER_MESSAGE"
-  expect_text "Programas (*.exe)"
+  wait_texts "$PICKER" "$PICKER_MESSAGE" "Programas (*.exe)"
   # In front, owned by a window that the taskbar shows, with the launcher's icon.
   expect_presence "$PICKER" "foreground 1" "owner VelquarinPickerOwner" "owner-visible 1" \
     "owner-appwindow 1"
@@ -442,14 +521,14 @@ case_first_pick() {
   # A box of its own (a taskbar button), in front, with the same icon.
   expect_presence Velquarin "foreground 1" "toolwindow 0" "owner none"
   expect_eq "the box's icon" "$launcher_icon" "$(x_icon Velquarin)"
-  probe click Velquarin OK
+  press Velquarin OK
   wait_launcher
   # Not the icon any window gets: a program without the launcher's shows another one.
   wine "$VELQUARIN_E2E_DIALOGS" alert 0 0 Mensagem Texto OK >/dev/null &
   local pid=$!
   wait_window Velquarin
   [[ "$(x_icon Velquarin)" != "$launcher_icon" ]] || fail "the launcher's icon is the default one"
-  probe click Velquarin OK
+  press Velquarin OK
   wait "$pid"
   ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "a cancelled pick was stored"
 
@@ -465,10 +544,10 @@ case_first_pick() {
   expect_box "Este tipo de arquivo não pode ser usado como Flash Player." \
     "Escolha o programa do Flash Player Projector, um arquivo .exe como flashplayer_32_sa.exe." \
     "Escolher outro…" Cancelar
-  probe click Velquarin Cancelar
+  press Velquarin Cancelar
   # Cancelar there is as cancelling the picker.
   expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
-  probe click Velquarin OK
+  press Velquarin OK
   wait_launcher
   ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "a .txt pick was stored"
 
@@ -518,9 +597,9 @@ Flash Player."; do
     probe pick "$PICKER" "${pick%%|*}"
     expect_box "$what" "Escolha o programa do Flash Player Projector, como flashplayer_32_sa.exe." \
       "Escolher outro…" Cancelar
-    probe click Velquarin Cancelar
+    press Velquarin Cancelar
     expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
-    probe click Velquarin OK
+    press Velquarin OK
     wait_launcher
   done
   ! reg_value "$SETTINGS_KEY" FlashProjectorPath >/dev/null || fail "the launcher's own program was stored"
@@ -603,12 +682,10 @@ case_dialog_keys() {
     wine_text "$VELQUARIN_E2E_DIALOGS" alert 1 0 "Mensagem" "Texto" Um Dois Três >"$TMPDIR_CASE/out" &
     local pid=$!
     expected="${key#*:}"
-    wait_window Velquarin
-    expect_text Mensagem
-    expect_text Texto
+    wait_texts Velquarin Mensagem Texto
     case "${key%%:*}" in
       close) probe close Velquarin ;;
-      click) probe click Velquarin Três ;;
+      click) press Velquarin Três ;;
       *) probe key Velquarin "${key%%:*}" ;;
     esac
     wait "$pid"
@@ -620,18 +697,15 @@ case_dialog_keys() {
   wine_text "$VELQUARIN_E2E_DIALOGS" plain-alert 1 2 "Mensagem" "Texto" Um Dois Três \
     >"$TMPDIR_CASE/out" &
   pid=$!
-  wait_window Velquarin
-  expect_text Mensagem
-  expect_text Texto
+  wait_texts Velquarin Mensagem Texto
   ! grep -q '^Button|.*|Um$' <<<"$box_texts" || fail "the plain box has the task dialog's buttons"
-  probe click Velquarin OK
+  press Velquarin OK
   wait "$pid"
   expect_eq "the plain box's answer" 2 "$(cat "$TMPDIR_CASE/out")"
 
   wine_text "$VELQUARIN_E2E_DIALOGS" open "Título" "Mensagem do seletor" >"$TMPDIR_CASE/out" &
   pid=$!
-  wait_window "Título"
-  expect_text "Mensagem do seletor"
+  wait_texts "Título" "Mensagem do seletor"
   probe close "Título"
   wait "$pid"
   expect_eq "a cancelled picker" "result 0" "$(cat "$TMPDIR_CASE/out")"
@@ -663,7 +737,7 @@ case_remembered_batch_file() {
   wait_window "$PICKER"
   probe close "$PICKER"
   expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
-  probe click Velquarin OK
+  press Velquarin OK
   wait_launcher
   [[ ! -e "$(dirname "$batch")/batch-ran.txt" ]] || fail "the batch file ran"
 
@@ -682,13 +756,10 @@ case_system_sentences() {
   install_launcher
   add_unloadable_program "$PLAYER_DIR/flashplayer.exe"
   start_launcher "$GAME_LINK"
-  wait_window Velquarin
-  expect_text "$CANNOT_OPEN"
-  expect_no_insert
-  grep -q 'flashplayer\.exe' <<<"$box_texts" || fail "the box does not name the projector: $box_texts"
   # Wine's own text for ERROR_BAD_EXE_FORMAT, "%1" filled in.
-  expect_text "Bad EXE format for flashplayer.exe."
-  probe click Velquarin OK
+  wait_texts Velquarin "$CANNOT_OPEN" "Bad EXE format for flashplayer.exe."
+  expect_no_insert
+  press Velquarin OK
   wait_launcher
 
   local code text
@@ -704,7 +775,7 @@ ou escolha outra cópia do Flash Player Projector." ;;
     esac
     start_launcher "$GAME_LINK"
     expect_box "$CANNOT_OPEN" "$text" "Escolher outro…" OK
-    probe click Velquarin OK
+    press Velquarin OK
     wait_launcher
   done
 }
@@ -719,7 +790,7 @@ case_options() {
     wait_window Velquarin
   }
   close_information() { # STATUS
-    probe click Velquarin OK
+    press Velquarin OK
     launcher_status=0
     wait "$launcher_pid" || launcher_status=$?
     expect_eq "the status of the option" "$1" "$launcher_status"
@@ -768,9 +839,9 @@ case_options() {
     >/dev/null
   echo "not a program" >"$(unix_path "$mine_w")"
   run_launcher_shown --status
-  expect_text "Links velquarin-local abertos por: \"C:\\Outro\\abrir.exe\" \"%1\" (outro programa)"
-  expect_text "Flash Player lembrado: $mine_w (não passa na verificação)"
-  expect_text "Flash Player que será usado: nenhum; o Inicializador vai pedir um"
+  wait_texts Velquarin "Links velquarin-local abertos por: \"C:\\Outro\\abrir.exe\" \"%1\" (outro programa)" \
+    "Flash Player lembrado: $mine_w (não passa na verificação)" \
+    "Flash Player que será usado: nenhum; o Inicializador vai pedir um"
   close_information 0
 
   run_launcher_shown --forget-projector
@@ -793,7 +864,7 @@ vai procurá-lo de novo."
   wait_window "$PICKER"
   probe pick "$PICKER" "$picked_w"
   expect_box "Flash Player escolhido" "Os próximos jogos serão abertos com $picked_w." OK
-  probe click Velquarin OK
+  press Velquarin OK
   wait "$shortcut_pid"
   probe gone Velquarin "$BOX_WAIT" || fail "the box stayed"
   expect_eq "the remembered pick" "$picked_w" "$(reg_value "$SETTINGS_KEY" FlashProjectorPath)"
@@ -823,14 +894,120 @@ case_two_launchers() {
   # The first goes on as if alone.
   probe close "$PICKER"
   expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
-  probe click Velquarin OK
+  press Velquarin OK
   launcher_pid="$first_pid"
   wait_launcher
   # Gone with it: the next launcher shows its box.
   start_launcher --version
   expect_information "$PRODUCT $VELQUARIN_E2E_VERSION"
-  probe click Velquarin OK
+  press Velquarin OK
   wait_launcher
+}
+
+# A build with a download (tests/windows/download_launcher.cpp in place of the installed
+# launcher): with no projector the box offers it first; "Baixar o Flash Player" shows the progress
+# window while WinHTTP fetches the test projector from a loopback server over http, which is put
+# into the player folder under its name, started on the target and remembered.
+case_download() {
+  install_launcher
+  cp "$VELQUARIN_E2E_DOWNLOAD_LAUNCHER" "$LAUNCHER_DIR/VelquarinLauncher.exe"
+  local served="$TMPDIR_CASE/flashplayer_32_sa.exe" ready="$TMPDIR_CASE/ready"
+  cp "$VELQUARIN_E2E_PROJECTOR" "$served"
+  python3 "$VELQUARIN_E2E_DOWNLOAD_SERVER" --file "$served" --ready "$ready" \
+    --port "$VELQUARIN_E2E_DOWNLOAD_PORT" --delay 3 >/dev/null 2>&1 &
+  server_pid=$!
+  trap 'kill "$server_pid" 2>/dev/null; rm -rf "$TMPDIR_CASE"' EXIT
+  for _ in $(seq 300); do
+    [[ -s "$ready" ]] && break
+    kill -0 "$server_pid" 2>/dev/null || { echo "SKIP: port $VELQUARIN_E2E_DOWNLOAD_PORT is taken"; exit 77; }
+    sleep 0.1
+  done
+  start_launcher "$GAME_LINK"
+  expect_box "$NOT_FOUND" "O Flash Player pode ser baixado agora, ou você pode escolher um que já tenha." \
+    "Baixar o Flash Player" "Escolher…" Cancelar
+  probe click Velquarin "Baixar o Flash Player"
+  wait_window "Baixando o Flash Player"
+  expect_text Cancelar
+  wait_launcher
+  local projector="$PLAYER_DIR/flashplayer_32_sa.exe"
+  cmp -s "$VELQUARIN_E2E_PROJECTOR" "$projector" || fail "the downloaded projector is not at $projector"
+  expect_started_once "$projector" "$GAME"
+  expect_eq "the remembered projector" "$VELQUARIN_DIR_W\\player\\flashplayer_32_sa.exe" \
+    "$(reg_value "$SETTINGS_KEY" FlashProjectorPath)"
+  expect_eq "the player folder" "flashplayer_32_sa.exe flashplayer_32_sa.exe.record" \
+    "$(find "$PLAYER_DIR" -mindepth 1 -printf '%f\n' | sort | paste -sd ' ')"
+}
+
+# Installing or uninstalling while a launcher shows its picker (it holds the one-box mutex): asked
+# in a box, Cancelar leaves everything as it was and OK goes on once the launcher has ended; a
+# silent install or uninstall waits for it. The running launcher is never replaced or removed.
+case_busy_launcher() {
+  install_launcher
+  local busy="O $PRODUCT está aberto: uma janela dele, como a escolha do Flash Player ou um \
+aviso, espera por você." setup="Instalação do $PRODUCT" removal="Desinstalação do $PRODUCT"
+  rm "$LAUNCHER_DIR/Desinstalar.exe" # what an install writes again, and only then
+  start_launcher "$GAME_LINK"
+  wait_window "$PICKER"
+
+  local status=0
+  wine "$VELQUARIN_E2E_INSTALLER" &
+  local setup_pid=$!
+  wait_texts "$setup" "$busy" \
+    "Feche essa janela e clique em OK para continuar a instalação, ou em Cancelar para sair."
+  probe key "$setup" escape
+  wait "$setup_pid" || status=$?
+  expect_eq "the installer's status when left" 1 "$status"
+  [[ ! -e "$LAUNCHER_DIR/Desinstalar.exe" ]] || fail "the installer went on after Cancelar"
+
+  # Silent: it waits while the picker shows, and installs once the launcher has ended.
+  wine "$VELQUARIN_E2E_INSTALLER" /S &
+  setup_pid=$!
+  wait_for_process_named "$(basename "$VELQUARIN_E2E_INSTALLER")"
+  sleep 3 # the time it would take to install
+  [[ ! -e "$LAUNCHER_DIR/Desinstalar.exe" ]] || fail "the silent installer did not wait"
+  probe close "$PICKER"
+  expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
+  press Velquarin OK
+  wait_launcher
+  status=0
+  wait "$setup_pid" || status=$?
+  expect_eq "the silent installer's status" 0 "$status"
+  [[ -f "$LAUNCHER_DIR/Desinstalar.exe" ]] || fail "the silent installer installed nothing"
+
+  # The uninstaller the same way: asked and left, then silent and waiting.
+  start_launcher "$GAME_LINK"
+  wait_window "$PICKER"
+  wine "$LAUNCHER_DIR/Desinstalar.exe"
+  wait_texts "$removal" "$busy" \
+    "Feche essa janela e clique em OK para continuar a desinstalação, ou em Cancelar para sair."
+  probe key "$removal" escape
+  probe gone "$removal" "$BOX_WAIT" || fail "the uninstaller's box stayed"
+  [[ -f "$LAUNCHER_DIR/VelquarinLauncher.exe" ]] || fail "the uninstaller went on after Cancelar"
+  wine "$LAUNCHER_DIR/Desinstalar.exe" /S
+  # It works from a copy of itself in a folder ~nsu….tmp of the temporary folder.
+  wait_for_process_named '\~nsu'
+  sleep 3
+  [[ -f "$LAUNCHER_DIR/VelquarinLauncher.exe" ]] || fail "the silent uninstaller did not wait"
+  probe close "$PICKER"
+  expect_box "$NOT_FOUND" "$NOT_FOUND_HERE" "Escolher…" OK
+  press Velquarin OK
+  wait_launcher
+  wait_for_programs
+  [[ ! -e "$LAUNCHER_DIR" ]] || fail "$LAUNCHER_DIR is still there: $(ls -A "$LAUNCHER_DIR")"
+  expect_no_key "$UNINSTALL_KEY"
+}
+
+# Waits until a process of this prefix runs a program whose path holds NAME.
+wait_for_process_named() { # NAME
+  local deadline=$((SECONDS + BOX_WAIT)) pid command_line
+  for ((;;)); do
+    for pid in $(prefix_processes); do
+      command_line="$(tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline")" || continue
+      [[ "${command_line,,}" != *"${1,,}"* ]] || return 0
+    done
+    ((SECONDS < deadline)) || fail "no process runs $1"
+    sleep 0.2
+  done
 }
 
 TMPDIR_CASE="$(mktemp -d)"

@@ -1,11 +1,12 @@
 // Looks at and works the windows of other programs in the same Wine prefix, and reads the
 // registry, for the end-to-end tests. Every text it prints is UTF-8, one per line.
-//   wait TITLE SECONDS      waits for a visible window so titled; prints its controls'
-//                           texts, "Class|id|text" (exit 1 when none came)
+//   wait TITLE SECONDS      waits for a visible window so titled, and until its controls stop
+//                           changing; prints their texts, "Class|id|text" (exit 1 when none
+//                           came)
 //   gone TITLE SECONDS      waits until no visible window is so titled (exit 1 when one stays)
 //   count TITLE             prints how many visible windows are so titled
-//   click TITLE TEXT        presses the button with that text
-//   key TITLE return|escape the key, on the control that has the keyboard focus
+//   click TITLE TEXT        presses the button with that text once it is enabled
+//   key TITLE return|escape the key, on the control that has the keyboard focus, once one has it
 //   pick TITLE PATH         types the path into a file dialog's name box and presses Open
 //   close TITLE             closes the window as its close button does
 //   reg KEY VALUE           prints the REG_SZ value under HKEY_CURRENT_USER\KEY (exit 1: none)
@@ -15,7 +16,8 @@
 //                           "owner CLASS", "owner-visible 0|1", "owner-appwindow 0|1",
 //                           "owner-icon 0|1", one per line
 // Windows are boxes and dialogs (the dialog class, #32770) with that title; a TITLE ending in "*"
-// is the start of one.
+// is the start of one. Each verb that works a window waits for it (and for what it needs of it)
+// up to kWorkSeconds, since a loaded machine may take that long to bring it up.
 #include <windows.h>
 
 #include <objbase.h>
@@ -31,6 +33,12 @@
 namespace {
 
 using velquarin::testing::utf8;
+
+constexpr double kWorkSeconds = 30;
+
+ULONGLONG deadlineIn(double seconds) {
+  return GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+}
 
 void printLine(const std::wstring& text) {
   const std::string bytes = utf8(text) + "\n";
@@ -166,15 +174,30 @@ int waitUntilGone(const std::wstring& title, double seconds) {
   return 0;
 }
 
+std::vector<std::wstring> visibleControlLines(HWND window) {
+  std::vector<std::wstring> lines;
+  for (HWND child : controls(window)) {
+    if (IsWindowVisible(child) == FALSE) continue;
+    lines.push_back(className(child) + L"|" + std::to_wstring(GetDlgCtrlID(child)) + L"|" +
+                    windowText(child));
+  }
+  return lines;
+}
+
+// A box or page still being filled in shows part of its controls: two looks that agree, a
+// moment apart, are what it shows.
 int printControls(const std::wstring& title, double seconds) {
   HWND window = waitFor(title, seconds);
   if (window == nullptr) return 1;
-  Sleep(300);  // until the box has all its controls
-  for (HWND child : controls(window)) {
-    if (IsWindowVisible(child) == FALSE) continue;
-    printLine(className(child) + L"|" + std::to_wstring(GetDlgCtrlID(child)) + L"|" +
-              windowText(child));
+  const ULONGLONG end = deadlineIn(kWorkSeconds);
+  std::vector<std::wstring> last = visibleControlLines(window);
+  for (;;) {
+    Sleep(250);
+    std::vector<std::wstring> now = visibleControlLines(window);
+    if ((now == last && !now.empty()) || GetTickCount64() > end) break;
+    last = std::move(now);
   }
+  for (const std::wstring& line : last) printLine(line);
   return 0;
 }
 
@@ -203,22 +226,44 @@ int printPresence(HWND window) {
   return 0;
 }
 
-int clickButton(HWND window, const std::wstring& label) {
+// The enabled, visible button with this label: a disabled one (the installer's Next while it
+// installs) would take a click without doing anything.
+HWND enabledButton(const std::wstring& title, const std::wstring& label) {
+  HWND window = findVisible(title);
+  if (window == nullptr) return nullptr;
   for (HWND child : controls(window)) {
-    if (className(child) == L"Button" && windowText(child) == label) {
-      (void)PostMessageW(child, BM_CLICK, 0, 0);
-      return 0;
+    if (className(child) == L"Button" && IsWindowVisible(child) != FALSE &&
+        IsWindowEnabled(child) != FALSE && windowText(child) == label) {
+      return child;
     }
   }
-  return 1;
+  return nullptr;
+}
+
+int clickButton(const std::wstring& title, const std::wstring& label) {
+  const ULONGLONG end = deadlineIn(kWorkSeconds);
+  for (;;) {
+    if (HWND button = enabledButton(title, label)) {
+      (void)PostMessageW(button, BM_CLICK, 0, 0);
+      return 0;
+    }
+    if (GetTickCount64() > end) return 1;
+    Sleep(100);
+  }
 }
 
 int pressKey(HWND window, const std::wstring& key) {
   const WPARAM code = key == L"return" ? VK_RETURN : key == L"escape" ? VK_ESCAPE : 0;
+  if (code == 0) return 1;
+  // A box that has just come up may not have put the focus on its default button yet.
   GUITHREADINFO thread{};
   thread.cbSize = sizeof(thread);
-  if (code == 0 || GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread) == FALSE) {
-    return 1;
+  const DWORD threadId = GetWindowThreadProcessId(window, nullptr);
+  const ULONGLONG end = deadlineIn(kWorkSeconds);
+  for (;;) {
+    if (GetGUIThreadInfo(threadId, &thread) == FALSE) return 1;
+    if (thread.hwndFocus != nullptr || GetTickCount64() > end) break;
+    Sleep(100);
   }
   HWND target = thread.hwndFocus != nullptr ? thread.hwndFocus : window;
   (void)PostMessageW(target, WM_KEYDOWN, code, 1);
@@ -228,7 +273,9 @@ int pressKey(HWND window, const std::wstring& key) {
 
 int pickFile(HWND window, const wchar_t* path) {
   // The name box of Wine's file dialog (edt1); a real Windows lays it out differently.
-  HWND name = GetDlgItem(window, 1152);
+  const ULONGLONG end = deadlineIn(kWorkSeconds);
+  HWND name = nullptr;
+  while ((name = GetDlgItem(window, 1152)) == nullptr && GetTickCount64() < end) Sleep(100);
   if (name == nullptr) return 1;
   SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path));
   (void)PostMessageW(GetDlgItem(window, IDOK), BM_CLICK, 0, 0);
@@ -246,14 +293,14 @@ int command(int argc, wchar_t** argv) {
   if (verb == L"gone" && argc == 4) return waitUntilGone(argv[2], std::wcstod(argv[3], nullptr));
   if (verb == L"wait" && argc == 4) return printControls(argv[2], std::wcstod(argv[3], nullptr));
   if (argc < 3) return usage();
-  HWND window = waitFor(argv[2], 10);
+  if (verb == L"click" && argc == 4) return clickButton(argv[2], argv[3]);
+  HWND window = waitFor(argv[2], kWorkSeconds);
   if (window == nullptr) return 1;
   if (verb == L"presence" && argc == 3) return printPresence(window);
   if (verb == L"close" && argc == 3) {
     (void)PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     return 0;
   }
-  if (verb == L"click" && argc == 4) return clickButton(window, argv[3]);
   if (verb == L"key" && argc == 4) return pressKey(window, argv[3]);
   if (verb == L"pick" && argc == 4) return pickFile(window, argv[3]);
   return usage();

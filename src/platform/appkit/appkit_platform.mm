@@ -13,6 +13,9 @@
 #include <os/log.h>
 #endif
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +37,7 @@
 #include "platform/appkit/ns_strings.hpp"
 #include "platform/appkit/process_watch.hpp"
 #include "platform/posix/launcher_log.hpp"
+#include "platform/appkit/web_download.hpp"
 #include "platform/posix/posix_files.hpp"
 
 namespace velquarin {
@@ -251,6 +255,17 @@ class AppKitPlatform final : public PlatformServices {
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& arguments,
                         std::chrono::milliseconds limit) override {
     return appkit::runTask(launchPath, arguments, limit);
+  }
+
+  DownloadResult downloadFile(const DownloadRequest& request) override {
+    return appkit::downloadFile(request);
+  }
+  std::optional<std::string> fileSha256(const std::string& path) override {
+    return appkit::fileSha256(path);
+  }
+  bool openWebPage(const std::string& url) override { return appkit::openWebPage(url); }
+  bool removeFile(const std::string& path) override {
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
   }
 
  private:

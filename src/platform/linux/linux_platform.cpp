@@ -2,7 +2,9 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
@@ -12,7 +14,9 @@
 #include "platform/linux/process_start.hpp"
 #include "platform/linux/program_copy.hpp"
 #include "platform/linux/startup_token.hpp"
+#include "platform/linux/system_sha256.hpp"
 #include "platform/linux/user_scope.hpp"
+#include "platform/linux/web_page.hpp"
 #include "platform/linux/xdg_directories.hpp"
 #include "platform/posix/posix_files.hpp"
 #include "platform/posix/private_folders.hpp"
@@ -250,6 +254,48 @@ ProcessRun LinuxPlatform::runProcess(const std::string& launchPath,
 bool LinuxPlatform::claimProjectorStart(const std::string& target,
                                         std::chrono::milliseconds within) {
   return startRecord_.claim(target, within);
+}
+
+DownloadResult LinuxPlatform::downloadFile(const DownloadRequest& request) {
+  const VelquarinUiFunctions* ui = userInterface_.openedFunctions();
+  if (ui == nullptr || ui->showProgress == nullptr) return downloader_.download(request);
+  if (!downloader_.start(request)) return downloader_.finish();
+  struct Shown {
+    CurlDownloader& downloader;
+    const DownloadRequest& request;
+  } shown{downloader_, request};
+  const VelquarinUiProgress window{
+      .windowTitle = request.windowTitle.c_str(),
+      .cancelLabel = request.cancelButton.c_str(),
+      .context = &shown,
+      .poll = [](void* context, double* fraction, char* text, std::size_t textSize) -> int {
+        auto& [downloader, asked] = *static_cast<Shown*>(context);
+        // Short, so that the window answers the user between the network's waits.
+        constexpr std::chrono::milliseconds kWait{20};
+        if (!downloader.step(kWait)) return 0;
+        const DownloadProgress progress = downloader.progress();
+        const std::optional<std::uint64_t> total =
+            progress.total > 0 ? std::optional<std::uint64_t>(progress.total) : std::nullopt;
+        *fraction =
+            total ? static_cast<double>(progress.received) / static_cast<double>(*total) : -1.0;
+        const std::string line =
+            asked.progressText ? asked.progressText(progress.received, total) : std::string();
+        (void)std::snprintf(text, textSize, "%s", line.c_str());
+        return 1;
+      },
+  };
+  if (ui->showProgress(&window) != 0) downloader_.cancel();
+  return downloader_.finish();
+}
+
+std::optional<std::string> LinuxPlatform::fileSha256(const std::string& path) {
+  return velquarin::fileSha256(path);
+}
+
+bool LinuxPlatform::openWebPage(const std::string& url) { return openWebPageInBrowser(url); }
+
+bool LinuxPlatform::removeFile(const std::string& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
 std::unique_ptr<PlatformServices> makeLinuxPlatform(int argc, char** argv) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/linux/archive_reader.hpp"
+#include "platform/linux/curl_download.hpp"
 #include "platform/linux/interaction_lock.hpp"
 #include "platform/linux/settings_file.hpp"
 #include "platform/linux/start_record.hpp"
@@ -84,6 +85,10 @@ class LinuxPlatform final : public PlatformServices {
   ProcessRun runProcess(const std::string& launchPath, const std::vector<std::string>& arguments,
                         std::chrono::milliseconds limit) override;
 
+  DownloadResult downloadFile(const DownloadRequest& request) override;
+  std::optional<std::string> fileSha256(const std::string& path) override;
+  bool openWebPage(const std::string& url) override;
+  bool removeFile(const std::string& path) override;
   ArchiveAccess* archiveAccess() override { return &archives_; }
 
  private:
@@ -100,6 +105,7 @@ class LinuxPlatform final : public PlatformServices {
   InteractionLock interactionLock_;
   StartRecord startRecord_;
   ArchiveReader archives_;
+  CurlDownloader downloader_;
   UserInterface userInterface_;
 };
 

@@ -13,7 +13,7 @@ extern "C" {
 
 /* Raised on any change to the structures below; a module answers only the version it was built
  * for. */
-#define VELQUARIN_UI_ABI_VERSION 2u
+#define VELQUARIN_UI_ABI_VERSION 3u
 
 /* The one symbol the module exports. */
 #define VELQUARIN_UI_ENTRY_SYMBOL "velquarin_ui_entry"
@@ -39,6 +39,16 @@ typedef struct VelquarinUiBox {
   size_t cancelButton;  /* what closing the box or Escape means */
 } VelquarinUiBox;
 
+typedef struct VelquarinUiProgress {
+  const char* windowTitle;
+  const char* cancelLabel;
+  void* context;
+  /* Called on the module's thread several times a second: 1 while the work goes on, with the
+   * fraction done (below 0 while it is unknown) and the text to show written into `text` (UTF-8,
+   * NUL-terminated, at most textSize bytes with the NUL); 0 once the work has ended. */
+  int (*poll)(void* context, double* fraction, char* text, size_t textSize);
+} VelquarinUiProgress;
+
 typedef struct VelquarinUiFunctions {
   uint32_t abiVersion;
   /* Connects to the display; 0 when there is none. Called once, before the others. */
@@ -52,6 +62,9 @@ typedef struct VelquarinUiFunctions {
    * path, to be given back to freeText, so that the desktop lets its window come to the front;
    * NULL when the display gives none. */
   char* (*startupToken)(const char* program);
+  /* Shows the progress window until poll says the work has ended (then 0) or the user cancels
+   * (then 1, at once; the work is the caller's to stop). */
+  int (*showProgress)(const VelquarinUiProgress* progress);
 } VelquarinUiFunctions;
 
 /* The module's functions for this version of the interface, or NULL when it was built for

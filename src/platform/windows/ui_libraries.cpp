@@ -41,7 +41,7 @@ bool loadCom(ComFunctions& f) {
 bool loadShell(ShellFunctions& f) {
   const HMODULE module = loadFromSystem(L"shell32.dll");
   return module != nullptr && VELQUARIN_RESOLVE(f, SHCreateItemFromParsingName) &&
-         VELQUARIN_RESOLVE(f, SHGetKnownFolderPath);
+         VELQUARIN_RESOLVE(f, ShellExecuteExW) && VELQUARIN_RESOLVE(f, SHGetKnownFolderPath);
 }
 
 #undef VELQUARIN_RESOLVE

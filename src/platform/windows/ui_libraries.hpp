@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <shlwapi.h>
 #include <shobjidl.h>
@@ -43,6 +44,7 @@ struct ComFunctions {
 
 struct ShellFunctions {
   decltype(&::SHCreateItemFromParsingName) SHCreateItemFromParsingName = nullptr;
+  decltype(&::ShellExecuteExW) ShellExecuteExW = nullptr;
   decltype(&::SHGetKnownFolderPath) SHGetKnownFolderPath = nullptr;
 };
 

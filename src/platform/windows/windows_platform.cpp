@@ -6,6 +6,8 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
+#include <thread>
 
 #include "platform/plain/plain_application.hpp"
 #include "platform/windows/com_apartment.hpp"
@@ -18,10 +20,12 @@
 #include "platform/windows/process_watch.hpp"
 #include "platform/windows/program_files.hpp"
 #include "platform/windows/program_machines.hpp"
+#include "platform/windows/progress_dialog.hpp"
 #include "platform/windows/registry_settings.hpp"
 #include "platform/windows/start_record.hpp"
 #include "platform/windows/task_dialog.hpp"
 #include "platform/windows/ui_libraries.hpp"
+#include "platform/windows/web_download.hpp"
 #include "platform/windows/wide_text.hpp"
 #include "platform/windows/windows_files.hpp"
 
@@ -35,6 +39,18 @@ constexpr const wchar_t* kLauncherLogRelative = L"\\Velquarin\\launcher.log";
 constexpr const wchar_t* kStartRecordRelative = L"\\Velquarin\\last-start";
 // The status of a launcher that had something to show while another launcher showed something.
 constexpr int kShownNothing = 1;
+
+// How often a download without a window is looked at.
+constexpr DWORD kWaitMs = 100;
+
+// Only a web page is handed to the shell, which would run a program named there.
+bool startsWithWebScheme(std::wstring_view url) {
+  for (const std::wstring_view scheme :
+       {std::wstring_view(L"https://"), std::wstring_view(L"http://")}) {
+    if (url.substr(0, scheme.size()) == scheme) return true;
+  }
+  return false;
+}
 
 // The settings' key as the registry editor shows it.
 std::string settingsPlace() {
@@ -168,6 +184,61 @@ class WindowsPlatform final : public PlatformServices, public WindowsMachineList
   }
   bool claimProjectorStart(const std::string& target, std::chrono::milliseconds within) override {
     return startRecord().claim(target, within);
+  }
+
+  // WinHTTP on a thread of its own, the task dialog's progress on this one.
+  DownloadResult downloadFile(const DownloadRequest& request) override {
+    windows::DownloadState state;
+    windows::WinHttpDownload download;
+    DownloadResult result;
+    std::thread worker([&] { result = download.run(request, state); });
+    const auto poll = [&state, &request] {
+      windows::ProgressReading reading;
+      reading.ended = state.finished.load();
+      const std::uint64_t received = state.received.load();
+      const std::uint64_t total = state.total.load();
+      constexpr std::uint64_t kPermille = 1000;
+      if (total > 0) reading.permille = static_cast<int>(received * kPermille / total);
+      if (request.progressText) {
+        reading.text =
+            windows::toWide(
+                request.progressText(received, total > 0 ? std::optional(total) : std::nullopt))
+                .value_or(std::wstring());
+      }
+      return reading;
+    };
+    const bool cancelled =
+        mayShow() &&
+        windows::runProgressDialog(windows::toWide(request.windowTitle).value_or(L""),
+                                   windows::toWide(request.cancelButton).value_or(L""), ui_, poll);
+    if (!cancelled) {
+      while (!state.finished.load()) Sleep(kWaitMs);
+    } else {
+      download.cancel();
+    }
+    worker.join();
+    if (cancelled) return {.outcome = DownloadOutcome::cancelled, .detail = {}};
+    return result;
+  }
+  std::optional<std::string> fileSha256(const std::string& path) override {
+    return windows::fileSha256(path);
+  }
+  // The user's browser, through the shell, without a command line of the launcher's making.
+  bool openWebPage(const std::string& url) override {
+    const windows::ShellFunctions* shell = ui_.shell();
+    const std::optional<std::wstring> address = windows::toWide(url);
+    if (shell == nullptr || !address || !startsWithWebScheme(*address)) return false;
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = address->c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return shell->ShellExecuteExW(&info) != FALSE;
+  }
+  bool removeFile(const std::string& path) override {
+    const std::optional<std::wstring> wide = windows::toWide(path);
+    return wide && (DeleteFileW(wide->c_str()) != FALSE || GetLastError() == ERROR_FILE_NOT_FOUND);
   }
 
   // Every archive is to be extracted by the user on Windows: it offers no ArchiveAccess.

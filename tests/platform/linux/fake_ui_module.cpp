@@ -60,6 +60,27 @@ char* startupToken(const char* program) {
   return token != nullptr ? strdup(token) : nullptr;
 }
 
+// Polls the work to its end, noting the window and the last text it would show; with
+// VELQUARIN_FAKE_UI_CANCEL_AFTER_BYTES, cancels once the text no longer reads "0,0 …".
+int showProgress(const VelquarinUiProgress* progress) {
+  note(std::string("progress ") + progress->windowTitle + "|" + progress->cancelLabel);
+  const bool cancels = std::getenv("VELQUARIN_FAKE_UI_CANCEL_AFTER_BYTES") != nullptr;
+  std::string last;
+  for (;;) {
+    char text[128] = {};
+    double fraction = -1.0;
+    if (progress->poll(progress->context, &fraction, text, sizeof text) == 0) break;
+    last = text;
+    if (cancels && !last.empty() && !last.starts_with("0,0 ")) {
+      note("progress text " + last);
+      note("progress cancelled");
+      return 1;
+    }
+  }
+  note("progress text " + last);
+  return 0;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const VelquarinUiFunctions* velquarin_ui_entry(
@@ -71,6 +92,7 @@ extern "C" __attribute__((visibility("default"))) const VelquarinUiFunctions* ve
       .showBox = &showBox,
       .freeText = &freeText,
       .startupToken = &startupToken,
+      .showProgress = &showProgress,
   };
 #ifdef FAKE_UI_OTHER_VERSION
   return abiVersion == VELQUARIN_UI_ABI_VERSION + 1 ? &kFunctions : nullptr;

@@ -129,6 +129,81 @@ std::size_t showBox(const VelquarinUiBox* box) {
   return static_cast<std::size_t>(response);
 }
 
+// The progress window: the work is moved on from GTK's idle time, its poll waiting briefly for the
+// network, so that the window stays responsive and the launcher needs no thread.
+struct ProgressWindow {
+  const VelquarinUiProgress* progress = nullptr;
+  GtkWidget* dialog = nullptr;
+  GtkProgressBar* bar = nullptr;
+  GtkLabel* label = nullptr;
+  gint64 lastPulse = 0;
+  guint source = 0;
+};
+
+constexpr gint kWorkEnded = 1;  // a response of the window's own; Cancelar is GTK_RESPONSE_CANCEL
+
+gboolean moveProgressOn(gpointer data) {
+  auto& window = *static_cast<ProgressWindow*>(data);
+  constexpr std::size_t kTextSize = 128;
+  char text[kTextSize] = {};
+  double fraction = -1.0;
+  if (window.progress->poll(window.progress->context, &fraction, text, kTextSize) == 0) {
+    window.source = 0;
+    gtk_dialog_response(GTK_DIALOG(window.dialog), kWorkEnded);
+    return G_SOURCE_REMOVE;
+  }
+  if (fraction >= 0.0) {
+    gtk_progress_bar_set_fraction(window.bar, fraction > 1.0 ? 1.0 : fraction);
+  } else {
+    constexpr gint64 kPulseMicroseconds = 100000;
+    const gint64 now = g_get_monotonic_time();
+    if (now - window.lastPulse >= kPulseMicroseconds) {
+      gtk_progress_bar_pulse(window.bar);
+      window.lastPulse = now;
+    }
+  }
+  const Utf8Text shown(text);
+  if (g_strcmp0(gtk_label_get_text(window.label), shown.get()) != 0) {
+    gtk_label_set_text(window.label, shown.get());
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+int showProgress(const VelquarinUiProgress* progress) {
+  ProgressWindow window;
+  window.progress = progress;
+  window.dialog = gtk_dialog_new();
+  GtkWindow* asWindow = GTK_WINDOW(window.dialog);
+  gtk_window_set_title(asWindow, progress->windowTitle);
+  gtk_window_set_modal(asWindow, TRUE);
+  gtk_window_set_resizable(asWindow, FALSE);
+  gtk_window_set_position(asWindow, GTK_WIN_POS_CENTER);
+  gtk_window_set_skip_taskbar_hint(asWindow, FALSE);
+  gtk_window_set_skip_pager_hint(asWindow, FALSE);
+  constexpr gint kWidth = 360;
+  constexpr guint kMargin = 12;
+  gtk_window_set_default_size(asWindow, kWidth, -1);
+  (void)gtk_dialog_add_button(GTK_DIALOG(window.dialog), progress->cancelLabel,
+                              GTK_RESPONSE_CANCEL);
+  GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(window.dialog));
+  gtk_container_set_border_width(GTK_CONTAINER(content), kMargin);
+  gtk_box_set_spacing(GTK_BOX(content), static_cast<gint>(kMargin / 2));
+  GtkWidget* bar = gtk_progress_bar_new();
+  GtkWidget* label = gtk_label_new("");
+  gtk_label_set_xalign(GTK_LABEL(label), 0.0F);
+  gtk_box_pack_start(GTK_BOX(content), bar, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(content), label, FALSE, FALSE, 0);
+  window.bar = GTK_PROGRESS_BAR(bar);
+  window.label = GTK_LABEL(label);
+  gtk_widget_show_all(content);
+  window.source = g_idle_add(&moveProgressOn, &window);
+  const gint response = gtk_dialog_run(GTK_DIALOG(window.dialog));
+  if (window.source != 0) g_source_remove(window.source);
+  gtk_widget_destroy(window.dialog);
+  finishPendingEvents();
+  return response == kWorkEnded ? 0 : 1;
+}
+
 void freeText(char* text) { g_free(text); }
 
 char* startupToken(const char* program) {
@@ -163,6 +238,7 @@ extern "C" __attribute__((visibility("default"))) const VelquarinUiFunctions* ve
       .showBox = &showBox,
       .freeText = &freeText,
       .startupToken = &startupToken,
+      .showProgress = &showProgress,
   };
   return abiVersion == VELQUARIN_UI_ABI_VERSION ? &kFunctions : nullptr;
 }
