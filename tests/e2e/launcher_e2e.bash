@@ -401,7 +401,7 @@ if [[ $# -ne 1 ]] || ! declare -F "case_$1" >/dev/null; then
   echo "usage: $0 CASE; cases: $(declare -F | sed -n 's/^declare -f case_//p' | paste -sd ' ')" >&2
   exit 2
 fi
-for tool in xdotool xev defaults import compare; do
+for tool in xdotool xev defaults import compare convert; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
 [[ -n "${GNUSTEP_SANDBOX:-}" ]] || { echo "run me inside tests/support/gnustep-sandbox" >&2; exit 2; }
