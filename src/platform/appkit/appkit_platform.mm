@@ -36,8 +36,8 @@
 #include "platform/appkit/mac_facts.hpp"
 #include "platform/appkit/ns_strings.hpp"
 #include "platform/appkit/process_watch.hpp"
-#include "platform/posix/launcher_log.hpp"
 #include "platform/appkit/web_download.hpp"
+#include "platform/posix/launcher_log.hpp"
 #include "platform/posix/posix_files.hpp"
 
 namespace velquarin {

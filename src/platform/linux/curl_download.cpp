@@ -15,9 +15,9 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/posix/private_folders.hpp"
 #include "platform/linux/system_sha256.hpp"
 #include "platform/posix/file_writes.hpp"
+#include "platform/posix/private_folders.hpp"
 
 namespace velquarin {
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/posix/descriptor.hpp"
 #include "platform/posix/file_writes.hpp"
 #include "platform/posix/private_folders.hpp"
 #include "platform/text_lines.hpp"
@@ -30,19 +31,7 @@ int openForReading(const std::string& path) {
   return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) (void)::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using posix::Descriptor;
 
 // Hands every line of a regular file to `onLine`, without its "\n", up to `most` bytes: a line
 // that the bound cuts is not handed over, nor anything after it. A line longer than
