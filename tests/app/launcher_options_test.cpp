@@ -19,6 +19,9 @@ namespace {
 
 using ::velquarin::testing::acceptedLink;
 using ::velquarin::testing::addFile;
+using ::velquarin::testing::addMacBundle;
+using ::velquarin::testing::kMachOX86_64;
+using ::velquarin::testing::machOThin;
 using ::velquarin::testing::RecordingPlatform;
 using ::velquarin::testing::x86_64Program;
 
@@ -252,6 +255,58 @@ TEST_F(Options, TheMacLauncherTakesEveryOptionButNotTheSystemsSwitch) {
   (void)run({"-psn_0_42"}, kAppKitLaunchRules, kMacProjectorProfile);
   EXPECT_TRUE(platform.information.empty());
   EXPECT_EQ(platform.count("run"), 1U) << "started by Launch Services, it waits for a link";
+}
+
+// A path given on the Mac is judged as a pick there is: the bundle's own checks, and the copy off a
+// disk image, which is what is remembered and named.
+class MacOptions : public Options {
+ protected:
+  MacOptions() {
+    platform.bundle = "/Applications/Velquarin/Launcher/VelquarinLauncher.app";
+    platform.userFolders = {{UserFolder::home, "/Users/u"}};
+  }
+
+  int choose(const std::string& path) {
+    return run({"--choose-projector", path}, kAppKitLaunchRules, kMacProjectorProfile);
+  }
+};
+
+TEST_F(MacOptions, AGivenPathOnADiskImageIsCopiedAndTheCopyRemembered) {
+  const std::string onImage = "/Volumes/Flash Player/Flash Player.app";
+  addMacBundle(platform, onImage);
+  platform.mac.volumes["/Volumes/Flash Player"] = VolumeKind::readOnly;
+  const std::string copy = "/Applications/Velquarin/player/Flash Player.app";
+
+  EXPECT_EQ(choose(onImage), 0);
+  EXPECT_EQ(platform.mac.copies,
+            (std::vector<std::pair<std::string, std::string>>{{onImage, copy}}));
+  EXPECT_EQ(platform.defaults[kKey], copy);
+  ASSERT_EQ(platform.alerts.size(), 1U);
+  EXPECT_EQ(platform.alerts[0].informativeText,
+            "Os próximos jogos serão abertos com " + copy + ".");
+  EXPECT_TRUE(platform.openPanels.empty());
+  EXPECT_TRUE(platform.processRuns.empty());
+}
+
+TEST_F(MacOptions, AGivenPathGetsTheBundleChecks) {
+  platform.defaults[kKey] = "/Users/u/antigo.app";
+  addMacBundle(platform, platform.bundle, machOThin(kMachOX86_64), "br.com.sorvanta.launcher");
+  platform.existingPaths.insert("/Users/u/Jogos");
+  platform.fileKinds["/Users/u/Jogos"] = FileKind::directory;
+  const GivenPathCase refused[] = {
+      {platform.bundle, "Este é o próprio Inicializador Velquarin, não o Flash Player.",
+       "Escolha o Flash Player Projector, que abre o jogo."},
+      {"/Users/u/Jogos", "Esta pasta não é um aplicativo.",
+       "Escolha o Flash Player Projector: o aplicativo Flash Player."},
+  };
+  for (const GivenPathCase& c : refused) {
+    platform.alerts.clear();
+    EXPECT_EQ(choose(c.path), 1) << c.path;
+    EXPECT_EQ(platform.defaults[kKey], "/Users/u/antigo.app") << c.path;
+    ASSERT_EQ(platform.alerts.size(), 1U) << c.path;
+    EXPECT_EQ(platform.alerts[0].messageText, c.messageText);
+    EXPECT_EQ(platform.alerts[0].informativeText, c.informativeText);
+  }
 }
 
 TEST_F(Options, ALinkIsStillOnlyEverTheOneArgument) {

@@ -6,6 +6,7 @@
 set -u
 
 readonly APP_NAME=VelquarinLauncher
+readonly CHOOSER_NAME="Escolher o Flash Player"
 readonly PICKER_TITLE="Selecione seu Flash Player Projector"
 # GNUstep titles every NSAlert window "Alert"; the message itself is drawn inside it.
 readonly ALERT_TITLE="Alert"
@@ -129,6 +130,13 @@ sync_watch() {
 start_launcher() {
   local root="$1" record="$2"
   shift 2
+  start_program "$record" "$root/F/$APP_NAME.app/$APP_NAME" "$@"
+}
+
+# start_program RECORD PROGRAM [ARGS...]: start_launcher for any program of the bundles.
+start_program() {
+  local record="$1"
+  shift
   watch_log="$(mktemp)"
   watch_markers="$(mktemp)"
   echo none >"$watch_markers"
@@ -138,8 +146,7 @@ start_launcher() {
   watch_pid=$!
   sync_watch
   launcher_started_ms=$(now_ms)
-  VELQUARIN_OPEN_RECORD="$record" timeout -s KILL "$RUN_LIMIT" \
-    "$root/F/$APP_NAME.app/$APP_NAME" "$@" </dev/null &
+  VELQUARIN_OPEN_RECORD="$record" timeout -s KILL "$RUN_LIMIT" "$@" </dev/null &
   launcher_pid=$!
 }
 

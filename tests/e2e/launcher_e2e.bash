@@ -313,6 +313,73 @@ case_options_to_a_pipe() {
   expect_no_launcher_left "options" "$root"
 }
 
+# A and B alike but for the button column: GNUstep draws the button of a box shown before the event
+# loop (as an option's is) otherwise than the platform probe's, shown inside it.
+same_texts() { # A B
+  local a="${1%.png}.texts.png" b="${2%.png}.texts.png"
+  convert "$1" -gravity West -crop -90+0 +repage "$a" && convert "$2" -gravity West -crop -90+0 +repage "$b" &&
+    same_image "$a" "$b"
+}
+
+# The chooser bundle beside the launcher's folder, as in the disk image: it runs the launcher with
+# --choose-projector, whose picker's pick is stored in the launcher's own settings and named by the
+# answer box; nothing starts. Alone, without the launcher beside it, it says so.
+case_chooser_bundle() {
+  skip_if_system_projector
+  local root chooser picked picker alert stored
+  root="$(make_layout)"
+  mkdir -p "$root/Launcher" && mv "$root/F/$APP_NAME.app" "$root/Launcher/"
+  chooser="$root/$CHOOSER_NAME.app"
+  cp -R "$VELQUARIN_E2E_CHOOSER" "$chooser"
+  picked="$root/picked/Meu Projector.app"
+  add_projector "$picked"
+
+  start_program "$root/record" "$chooser/$CHOOSER_NAME"
+  picker="$(wait_for_window "$PICKER_TITLE")" || {
+    fail "no window titled \"$PICKER_TITLE\" appeared"
+    abandon_launcher
+    finish
+  }
+  xdotool windowfocus --sync "$picker" type "$root/picked/"
+  sleep 0.5
+  click_first_entry_of_last_column "$picker"
+  sleep 0.3
+  xdotool key Return
+  alert="$(wait_for_window "$ALERT_TITLE")" || {
+    fail "no answer box after the pick; visible: $(visible_window_titles | paste -sd '|')"
+    abandon_launcher
+    finish
+  }
+  capture_window "$alert" "$root/shown.png" || fail "the answer box could not be captured"
+  xdotool windowfocus --sync "$alert" key Return
+  wait_launcher
+  expect_eq "exit status" 0 "$launcher_status"
+  expect_eq "stored projector" "$picked" "$(stored_projector)"
+  expect_nothing_started "the chooser" "$root/record"
+  local message="Flash Player escolhido"
+  if expected_alert "$message" "Os próximos jogos serão abertos com $picked." "$root/expected.png" &&
+    expected_alert "$message" "Os próximos jogos serão abertos com $root/other.app." \
+      "$root/other.png"; then
+    same_texts "$root/shown.png" "$root/expected.png" ||
+      fail "the answer box does not name $picked"
+    same_texts "$root/expected.png" "$root/other.png" &&
+      fail "boxes with different texts look alike: the comparison cannot tell"
+  else
+    fail "the platform probe did not draw the expected answer box"
+  fi
+
+  # Moved out of the folder, it has no launcher to run.
+  mv "$chooser" "$root/picked/"
+  start_program "$root/record" "$root/picked/$CHOOSER_NAME.app/$CHOOSER_NAME"
+  alert="$(wait_for_window "$ALERT_TITLE")" || fail "no box from a chooser without the launcher"
+  [[ -n "$alert" ]] && xdotool windowfocus --sync "$alert" key Return
+  wait_launcher
+  expect_eq "exit status of a chooser without the launcher" 1 "$launcher_status"
+  expect_eq "stored projector after it" "$picked" "$(stored_projector)"
+  pgrep -f -- "$root/" >/dev/null && fail "the chooser or its launcher still runs"
+  return 0
+}
+
 # A refused link leaves its rule's name in the user's log, never the link; the log is the user's
 # alone.
 case_refusal_log() {
@@ -334,7 +401,7 @@ if [[ $# -ne 1 ]] || ! declare -F "case_$1" >/dev/null; then
   echo "usage: $0 CASE; cases: $(declare -F | sed -n 's/^declare -f case_//p' | paste -sd ' ')" >&2
   exit 2
 fi
-for tool in xdotool xev defaults import compare; do
+for tool in xdotool xev defaults import compare convert; do
   command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 2; }
 done
 [[ -n "${GNUSTEP_SANDBOX:-}" ]] || { echo "run me inside tests/support/gnustep-sandbox" >&2; exit 2; }

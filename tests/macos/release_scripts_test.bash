@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# release_scripts_test.bash INFO_PLIST: the control flow of scripts/package-macos and
+# release_scripts_test.bash INFO_PLIST CHOOSER_INFO_PLIST: the control flow of scripts/package-macos and
 # tests/macos/check-bundle, on any machine. Apple's tools are stand-ins on PATH that log each call
 # and answer as the real ones do in the case at hand (notarytool's JSON for an Accepted or Invalid
-# submission, hdiutil's "Resource busy", otool failing); INFO_PLIST is the bundle's real Info.plist.
+# submission, hdiutil's "Resource busy", otool failing); INFO_PLIST and CHOOSER_INFO_PLIST are the
+# launcher's and the chooser's real Info.plist files.
 # What the tools themselves do is checked on a Mac (.github/workflows/ci.yml). Written for the
 # bash 3.2 that macOS ships, as it runs there too.
 # shellcheck disable=SC2016 # the stand-ins' bodies are scripts of their own, expanded when run
@@ -10,6 +11,7 @@ set -euo pipefail
 
 repo="$(cd "$(dirname "$0")/../.." && pwd -P)"
 info_plist="$(cd "$(dirname "$1")" && pwd -P)/$(basename "$1")"
+chooser_plist="$(cd "$(dirname "$2")" && pwd -P)/$(basename "$2")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 bin="$work/bin"
@@ -37,7 +39,10 @@ app=build/release/packaging/VelquarinLauncher.app
 mkdir -p "$app/Contents/MacOS" "$app/Contents/Resources"
 cp "$FAKE_INFO_PLIST" "$app/Contents/Info.plist"
 echo icns >"$app/Contents/Resources/velquarin.icns"
-: >"$app/Contents/MacOS/VelquarinLauncher"'
+: >"$app/Contents/MacOS/VelquarinLauncher"
+chooser="build/release/packaging/Escolher o Flash Player.app"
+mkdir -p "$chooser/Contents/MacOS"
+cp "$FAKE_CHOOSER_PLIST" "$chooser/Contents/Info.plist"'
 fake ditto '
 if [[ "$1" == -c ]]; then : >"${@: -1}"; else cp -R "$1" "$2"; fi'
 # FAKE_BUSY: how many creates fail as a busy machine makes them fail.
@@ -91,7 +96,7 @@ if args[0] == "-extract":
     print(("true" if value else "false") if isinstance(value, bool) else value)
 EOF
 chmod +x "$bin/plutil"
-export PATH="$bin:$PATH" FAKE_INFO_PLIST="$info_plist"
+export PATH="$bin:$PATH" FAKE_INFO_PLIST="$info_plist" FAKE_CHOOSER_PLIST="$chooser_plist"
 
 # --- package-macos -------------------------------------------------------------------------------
 
@@ -107,6 +112,8 @@ chmod +x "$tree/tests/macos/check-bundle"
 
 version="$(plutil -extract CFBundleShortVersionString raw -o - "$info_plist")"
 app=build/package/image/Velquarin/Launcher/VelquarinLauncher.app
+chooser="build/package/image/Velquarin/Escolher o Flash Player.app"
+folder=build/package/image/Velquarin
 dmg="build/package/Velquarin-$version.dmg"
 zip="build/package/VelquarinLauncher-$version.zip"
 
@@ -137,7 +144,9 @@ submit=(--keychain-profile notary --wait --output-format json)
 
 if package; then
   expect_calls "ad hoc" "codesign --force --sign - $app" "check-bundle $app" \
+    "codesign --force --sign - $chooser" "check-bundle $chooser" \
     "hdiutil create $dmg" "check-bundle $dmg"
+  [[ -f "$tree/$chooser/Contents/Info.plist" ]] || fail "ad hoc: no chooser in the image's folder"
   [[ "$(tail -n 1 "$work/out")" == "$dmg" ]] || fail "ad hoc: the last line is not the .dmg"
   # The stand-in image is empty.
   empty=e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855
@@ -151,9 +160,12 @@ fi
 if package "${signed[@]}" FAKE_NOTARY="Accepted Accepted"; then
   expect_calls "notarized" \
     "codesign --force --options runtime --timestamp --sign DevID $app" "check-bundle $app" \
-    "ditto -c -k --keepParent $app $zip" "xcrun notarytool submit $zip ${submit[*]}" \
+    "codesign --force --options runtime --timestamp --sign DevID $chooser" "check-bundle $chooser" \
+    "ditto -c -k --keepParent $folder $zip" "xcrun notarytool submit $zip ${submit[*]}" \
     "xcrun stapler staple $app" "xcrun stapler validate $app" \
     "spctl --assess --type execute --verbose=2 $app" \
+    "xcrun stapler staple $chooser" "xcrun stapler validate $chooser" \
+    "spctl --assess --type execute --verbose=2 $chooser" \
     "hdiutil create $dmg" "codesign --force --timestamp --sign DevID $dmg" \
     "xcrun notarytool submit $dmg ${submit[*]}" "xcrun stapler staple $dmg" \
     "xcrun stapler validate $dmg" \
@@ -226,6 +238,20 @@ check 1 "otool failing on x86_64" FAKE_OTOOL_FAILS=x86_64
 grep -q "x86_64 slice: otool -l failed" "$work/err" || fail "check-bundle: otool's failure not told"
 check 1 "an x86_64 slice for 10.15" FAKE_MINOS_x86_64=10.15
 check 1 "an arm64 slice for 12.0" FAKE_MINOS_arm64=12.0
+
+# The chooser passes without URL types and fails with the launcher's.
+bundle="$work/Escolher o Flash Player.app"
+mkdir -p "$bundle/Contents/MacOS" "$bundle/Contents/Resources"
+cp "$chooser_plist" "$bundle/Contents/Info.plist"
+echo icns >"$bundle/Contents/Resources/velquarin.icns"
+: >"$bundle/Contents/MacOS/Escolher o Flash Player"
+chmod +x "$bundle/Contents/MacOS/Escolher o Flash Player"
+check 0 "the chooser"
+cp "$info_plist" "$bundle/Contents/Info.plist"
+: >"$bundle/Contents/MacOS/VelquarinLauncher"
+chmod +x "$bundle/Contents/MacOS/VelquarinLauncher"
+check 1 "a chooser that claims the scheme"
+grep -q "the chooser claims URL types" "$work/err" || fail "check-bundle: the chooser's claim not told"
 
 if ((failures > 0)); then
   echo "$failures check(s) failed" >&2

@@ -112,6 +112,7 @@ class AppKitPlatform final : public PlatformServices {
   }
 
   int run() override {
+    eventLoopStarted_ = true;
     [NSApp run];
     return 0;
   }
@@ -237,17 +238,17 @@ class AppKitPlatform final : public PlatformServices {
 
   // An option's boxes come before the event loop would have made the application.
   OpenPanelResponse runOpenPanel(const OpenPanelRequest& request) override {
-    sharedApplication();
+    readyForModalWindow();
     return appkit::runOpenPanel(request);
   }
 
   void runAlert(const std::string& messageText, const std::string& informativeText) override {
-    sharedApplication();
+    readyForModalWindow();
     appkit::runAlert(messageText, informativeText);
   }
 
   std::size_t runAlertWithButtons(const AlertRequest& request) override {
-    sharedApplication();
+    readyForModalWindow();
     return appkit::runAlertWithButtons(request);
   }
 
@@ -268,6 +269,15 @@ class AppKitPlatform final : public PlatformServices {
   }
 
  private:
+  // An option's picker or box comes before the event loop, which finishes the launch itself: until
+  // then GNUstep hands the window no key or mouse event, and macOS may not give it the keyboard.
+  void readyForModalWindow() {
+    sharedApplication();
+    if (eventLoopStarted_ || launchFinished_) return;
+    launchFinished_ = true;
+    [NSApp finishLaunching];
+  }
+
   // macOS's defaults daemon keeps a change at once. GNUstep writes it only when the application
   // ends or at its periodic save, and a launcher killed while a later box is open would lose it.
   static void keepNow(NSUserDefaults* defaults) {
@@ -278,6 +288,8 @@ class AppKitPlatform final : public PlatformServices {
 #endif
   }
 
+  bool eventLoopStarted_ = false;
+  bool launchFinished_ = false;
   bool applicationMade_ = false;
   id<NSApplicationDelegate> delegate_ = nil;
   std::unique_ptr<MacSystem> mac_ = appkit::makeMacFacts();
