@@ -10,7 +10,8 @@
 #include "platform/windows/windows_platform.hpp"
 #include "projector/projector_profile.hpp"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, PWSTR /*commandLine*/,
+                    int /*show*/) {
   (void)SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
   (void)SetDllDirectoryW(L"");
   const std::unique_ptr<velquarin::PlatformServices> platform = velquarin::makeWindowsPlatform();

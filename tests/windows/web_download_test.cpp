@@ -25,8 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path scratchFolder(const std::string& name) {
-  const fs::path folder = fs::temp_directory_path() / ("velquarin-download-" + name + "-" +
-                                                       std::to_string(GetCurrentProcessId()));
+  fs::path folder = fs::temp_directory_path() /
+                    ("velquarin-download-" + name + "-" + std::to_string(GetCurrentProcessId()));
   std::error_code ignored;
   fs::remove_all(folder, ignored);
   fs::create_directories(folder);
@@ -166,7 +166,7 @@ class WinHttpDownloadTest : public ::testing::Test {
   }
 
   DownloadResult download(const std::string& path, std::uint64_t most = 1 << 20,
-                          std::string hash = "") {
+                          const std::string& hash = "") {
     DownloadState state;
     WinHttpDownload fetch;
     const DownloadRequest request{.url = server.url(path),

@@ -40,7 +40,10 @@ void show(Shown& shown, HWND window, const ProgressReading& reading) {
   }
 }
 
-HRESULT CALLBACK onProgressEvent(HWND window, UINT event, WPARAM, LPARAM, LONG_PTR data) {
+HRESULT CALLBACK onProgressEvent(HWND window, UINT event, WPARAM /*wParam*/, LPARAM /*lParam*/,
+                                 LONG_PTR data) {
+  // The pointer lpCallbackData was given, as Windows hands it back.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   auto& shown = *reinterpret_cast<Shown*>(data);
   switch (event) {
     case TDN_CREATED:

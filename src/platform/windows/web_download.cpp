@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -24,7 +25,7 @@ HMODULE loadFromSystem(const wchar_t* name) {
 
 template <typename Function>
 bool resolve(HMODULE module, const char* name, Function& function) {
-  const FARPROC address = GetProcAddress(module, name);
+  FARPROC address = GetProcAddress(module, name);
   // Through void (*)(), the one function type any other may be cast from and back to.
   function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
   return address != nullptr;
@@ -328,8 +329,8 @@ std::optional<std::string> fileSha256(const std::string& path) {
   if (!wide) return std::nullopt;
   Sha256 hash;
   if (!hash.valid()) return std::nullopt;
-  const HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return std::nullopt;
   constexpr DWORD kBlock = 65536;
   std::vector<char> block(kBlock);
@@ -365,6 +366,110 @@ void WinHttpDownload::cancel() {
   release();
 }
 
+namespace {
+
+// The parts of an address that WinHTTP asks for separately.
+struct Target {
+  std::wstring host;
+  std::wstring path;  // with the query
+  INTERNET_PORT port = 0;
+  bool secure = false;
+};
+
+std::optional<Target> crack(const WinHttpFunctions& f, const std::wstring& url) {
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwSchemeLength = static_cast<DWORD>(-1);
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (f.WinHttpCrackUrl(url.c_str(), 0, 0, &parts) == FALSE) return std::nullopt;
+  Target target{.host = std::wstring(parts.lpszHostName, parts.dwHostNameLength),
+                .path = std::wstring(parts.lpszUrlPath, parts.dwUrlPathLength),
+                .port = parts.nPort,
+                .secure = parts.nScheme == INTERNET_SCHEME_HTTPS};
+  target.path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  return target;
+}
+
+// What a response's status means: a redirect to follow, the download's end, or (neither) a body
+// to read.
+struct StatusAnswer {
+  std::optional<std::wstring> redirect;
+  std::optional<DownloadResult> end;
+};
+
+StatusAnswer endingWith(DownloadResult result) {
+  return {.redirect = std::nullopt, .end = std::move(result)};
+}
+
+StatusAnswer answerStatus(const WinHttpFunctions& f, HINTERNET call, int redirects) {
+  const DWORD status = statusCode(f, call);
+  constexpr DWORD kFirstRedirect = 300;
+  constexpr DWORD kFirstFailure = 400;
+  constexpr DWORD kOk = 200;
+  if (status >= kFirstRedirect && status < kFirstFailure) {
+    const std::optional<std::wstring> location = header(f, call, WINHTTP_QUERY_LOCATION);
+    if (!location) {
+      return endingWith(outcome(DownloadOutcome::serverFailed, std::to_string(status)));
+    }
+    if (!startsWithHttps(*location)) return endingWith(outcome(DownloadOutcome::notSecure));
+    if (redirects == kMostRedirects) return endingWith(outcome(DownloadOutcome::serverFailed));
+    return {.redirect = *location, .end = std::nullopt};
+  }
+  if (status == HTTP_STATUS_PROXY_AUTH_REQ) {
+    return endingWith(outcome(DownloadOutcome::proxyNeedsPassword));
+  }
+  if (status == HTTP_STATUS_NOT_FOUND || status == HTTP_STATUS_GONE) {
+    return endingWith(outcome(DownloadOutcome::notOnServer, std::to_string(status)));
+  }
+  if (status != kOk) {
+    return endingWith(outcome(DownloadOutcome::serverFailed, std::to_string(status)));
+  }
+  return {};
+}
+
+// Where the body goes as it arrives, and how much of it may.
+struct Sink {
+  PartialFile& file;
+  Sha256& hash;
+  std::uint64_t mostBytes = 0;
+  std::uint64_t written = 0;
+};
+
+// The body into the file and the hash; a result when it ends the download early.
+std::optional<DownloadResult> receiveBody(const WinHttpFunctions& f, HINTERNET call, Sink& sink,
+                                          DownloadState& state,
+                                          const std::function<bool()>& cancelled) {
+  std::uint64_t total = 0;
+  if (const std::optional<std::wstring> length = header(f, call, WINHTTP_QUERY_CONTENT_LENGTH)) {
+    total = std::wcstoull(length->c_str(), nullptr, 10);
+  }
+  if (total > sink.mostBytes) return outcome(DownloadOutcome::tooLarge);
+  state.total.store(total);
+  constexpr DWORD kBlock = 65536;
+  std::vector<char> block(kBlock);
+  for (;;) {
+    DWORD got = 0;
+    if (f.WinHttpReadData(call, block.data(), kBlock, &got) == FALSE) {
+      const DWORD error = GetLastError();
+      if (cancelled()) return outcome(DownloadOutcome::cancelled);
+      return outcome(networkFailure(error, true), "WinHTTP " + std::to_string(error));
+    }
+    if (got == 0) break;
+    if (got > sink.mostBytes - sink.written) return outcome(DownloadOutcome::tooLarge);
+    if (!sink.file.write(block.data(), got)) return outcome(writeFailure(GetLastError()));
+    sink.hash.update(block.data(), got);
+    sink.written += got;
+    state.received.store(sink.written);
+  }
+  if (cancelled()) return outcome(DownloadOutcome::cancelled);
+  if (total != 0 && sink.written != total) return outcome(DownloadOutcome::interrupted);
+  return std::nullopt;
+}
+
+}  // namespace
+
 DownloadResult WinHttpDownload::run(const DownloadRequest& request, DownloadState& state) {
   struct Finished {
     DownloadState& state;
@@ -387,26 +492,17 @@ DownloadResult WinHttpDownload::run(const DownloadRequest& request, DownloadStat
   const Handle session(*f, openSession(*f));
   if (session.get() == nullptr) return outcome(DownloadOutcome::failed);
 
-  std::uint64_t written = 0;
+  Sink sink{.file = file, .hash = hash, .mostBytes = request.mostBytes};
+  const std::function<bool()> isCancelled = [this] { return cancelled(); };
   for (int redirects = 0;; ++redirects) {
-    URL_COMPONENTS parts{};
-    parts.dwStructSize = sizeof parts;
-    parts.dwSchemeLength = static_cast<DWORD>(-1);
-    parts.dwHostNameLength = static_cast<DWORD>(-1);
-    parts.dwUrlPathLength = static_cast<DWORD>(-1);
-    parts.dwExtraInfoLength = static_cast<DWORD>(-1);
-    if (f->WinHttpCrackUrl(url->c_str(), 0, 0, &parts) == FALSE) {
-      return outcome(DownloadOutcome::failed);
-    }
-    const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
-    std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
-    path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
-    const bool secure = parts.nScheme == INTERNET_SCHEME_HTTPS;
-    const Handle connection(*f, f->WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
+    const std::optional<Target> target = crack(*f, *url);
+    if (!target) return outcome(DownloadOutcome::failed);
+    const Handle connection(
+        *f, f->WinHttpConnect(session.get(), target->host.c_str(), target->port, 0));
     if (connection.get() == nullptr) return outcome(DownloadOutcome::failed);
-    HINTERNET call =
-        f->WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
-                              WINHTTP_DEFAULT_ACCEPT_TYPES, secure ? WINHTTP_FLAG_SECURE : 0);
+    HINTERNET call = f->WinHttpOpenRequest(connection.get(), L"GET", target->path.c_str(), nullptr,
+                                           WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                           target->secure ? WINHTTP_FLAG_SECURE : 0);
     if (call == nullptr) return outcome(DownloadOutcome::failed);
     adopt(call);
     struct Released {
@@ -424,47 +520,15 @@ DownloadResult WinHttpDownload::run(const DownloadRequest& request, DownloadStat
       if (cancelled()) return outcome(DownloadOutcome::cancelled);
       return outcome(networkFailure(error, false), "WinHTTP " + std::to_string(error));
     }
-    const DWORD status = statusCode(*f, call);
-    constexpr DWORD kFirstRedirect = 300;
-    constexpr DWORD kFirstFailure = 400;
-    if (status >= kFirstRedirect && status < kFirstFailure) {
-      const std::optional<std::wstring> location = header(*f, call, WINHTTP_QUERY_LOCATION);
-      if (!location) return outcome(DownloadOutcome::serverFailed, std::to_string(status));
-      if (!startsWithHttps(*location)) return outcome(DownloadOutcome::notSecure);
-      if (redirects == kMostRedirects) return outcome(DownloadOutcome::serverFailed);
-      url = *location;
+    StatusAnswer answer = answerStatus(*f, call, redirects);
+    if (answer.end) return *answer.end;
+    if (answer.redirect) {
+      url = std::move(answer.redirect);
       continue;
     }
-    constexpr DWORD kOk = 200;
-    if (status == HTTP_STATUS_PROXY_AUTH_REQ) return outcome(DownloadOutcome::proxyNeedsPassword);
-    if (status == HTTP_STATUS_NOT_FOUND || status == HTTP_STATUS_GONE) {
-      return outcome(DownloadOutcome::notOnServer, std::to_string(status));
+    if (std::optional<DownloadResult> ended = receiveBody(*f, call, sink, state, isCancelled)) {
+      return *ended;
     }
-    if (status != kOk) return outcome(DownloadOutcome::serverFailed, std::to_string(status));
-    std::uint64_t total = 0;
-    if (const std::optional<std::wstring> length = header(*f, call, WINHTTP_QUERY_CONTENT_LENGTH)) {
-      total = std::wcstoull(length->c_str(), nullptr, 10);
-    }
-    if (total > request.mostBytes) return outcome(DownloadOutcome::tooLarge);
-    state.total.store(total);
-    constexpr DWORD kBlock = 65536;
-    std::vector<char> block(kBlock);
-    for (;;) {
-      DWORD got = 0;
-      if (f->WinHttpReadData(call, block.data(), kBlock, &got) == FALSE) {
-        const DWORD error = GetLastError();
-        if (cancelled()) return outcome(DownloadOutcome::cancelled);
-        return outcome(networkFailure(error, true), "WinHTTP " + std::to_string(error));
-      }
-      if (got == 0) break;
-      if (got > request.mostBytes - written) return outcome(DownloadOutcome::tooLarge);
-      if (!file.write(block.data(), got)) return outcome(writeFailure(GetLastError()));
-      hash.update(block.data(), got);
-      written += got;
-      state.received.store(written);
-    }
-    if (cancelled()) return outcome(DownloadOutcome::cancelled);
-    if (total != 0 && written != total) return outcome(DownloadOutcome::interrupted);
     break;
   }
   if (hash.hexDigest() != request.sha256) return outcome(DownloadOutcome::notExpected);

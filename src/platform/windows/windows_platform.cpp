@@ -4,6 +4,7 @@
 
 #include <knownfolders.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -45,11 +46,10 @@ constexpr DWORD kWaitMs = 100;
 
 // Only a web page is handed to the shell, which would run a program named there.
 bool startsWithWebScheme(std::wstring_view url) {
-  for (const std::wstring_view scheme :
-       {std::wstring_view(L"https://"), std::wstring_view(L"http://")}) {
-    if (url.substr(0, scheme.size()) == scheme) return true;
-  }
-  return false;
+  constexpr std::array kSchemes = {std::wstring_view(L"https://"), std::wstring_view(L"http://")};
+  return std::any_of(kSchemes.begin(), kSchemes.end(), [url](std::wstring_view scheme) {
+    return url.substr(0, scheme.size()) == scheme;
+  });
 }
 
 // The settings' key as the registry editor shows it.
