@@ -1,27 +1,15 @@
 #include "platform/windows/ui_libraries.hpp"
 
+#include "platform/windows/system_library.hpp"
+
 namespace velquarin::windows {
 
 namespace {
 
-// From System32 alone, whatever the process's search order: never a DLL planted beside the
-// launcher, in the working folder or in PATH.
-HMODULE loadFromSystem(const wchar_t* name) {
-  return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
-template <typename Function>
-bool resolve(HMODULE module, const char* name, Function& function) {
-  FARPROC address = GetProcAddress(module, name);
-  // Through void (*)(), the one function type any other may be cast from and back to.
-  function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-  return address != nullptr;
-}
-
-#define VELQUARIN_RESOLVE(functions, name) resolve(module, #name, (functions).name)
+#define VELQUARIN_RESOLVE(functions, name) resolveFunction(module, #name, (functions).name)
 
 bool loadUser(UserFunctions& f) {
-  const HMODULE module = loadFromSystem(L"user32.dll");
+  const HMODULE module = loadSystemLibrary(L"user32.dll");
   return module != nullptr && VELQUARIN_RESOLVE(f, CreateWindowExW) &&
          VELQUARIN_RESOLVE(f, DefWindowProcW) && VELQUARIN_RESOLVE(f, DestroyWindow) &&
          VELQUARIN_RESOLVE(f, FlashWindowEx) && VELQUARIN_RESOLVE(f, GetSystemMetrics) &&
@@ -32,14 +20,14 @@ bool loadUser(UserFunctions& f) {
 }
 
 bool loadCom(ComFunctions& f) {
-  const HMODULE module = loadFromSystem(L"ole32.dll");
+  const HMODULE module = loadSystemLibrary(L"ole32.dll");
   return module != nullptr && VELQUARIN_RESOLVE(f, CoCreateInstance) &&
          VELQUARIN_RESOLVE(f, CoInitializeEx) && VELQUARIN_RESOLVE(f, CoTaskMemFree) &&
          VELQUARIN_RESOLVE(f, CoUninitialize);
 }
 
 bool loadShell(ShellFunctions& f) {
-  const HMODULE module = loadFromSystem(L"shell32.dll");
+  const HMODULE module = loadSystemLibrary(L"shell32.dll");
   return module != nullptr && VELQUARIN_RESOLVE(f, SHCreateItemFromParsingName) &&
          VELQUARIN_RESOLVE(f, ShellExecuteExW) && VELQUARIN_RESOLVE(f, SHGetKnownFolderPath);
 }
@@ -48,13 +36,13 @@ bool loadShell(ShellFunctions& f) {
 
 bool loadTaskDialog(TaskDialogFunction& function) {
   // The manifest's Common Controls 6 takes the place of System32's version 5 here.
-  const HMODULE module = loadFromSystem(L"comctl32.dll");
-  return module != nullptr && resolve(module, "TaskDialogIndirect", function);
+  const HMODULE module = loadSystemLibrary(L"comctl32.dll");
+  return module != nullptr && resolveFunction(module, "TaskDialogIndirect", function);
 }
 
 bool loadAssocQueryString(AssocQueryStringFunction& function) {
-  const HMODULE module = loadFromSystem(L"shlwapi.dll");
-  return module != nullptr && resolve(module, "AssocQueryStringW", function);
+  const HMODULE module = loadSystemLibrary(L"shlwapi.dll");
+  return module != nullptr && resolveFunction(module, "AssocQueryStringW", function);
 }
 
 }  // namespace

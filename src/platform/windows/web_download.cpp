@@ -1,46 +1,22 @@
 #include "platform/windows/web_download.hpp"
 
 #include <windows.h>
-
-#include <bcrypt.h>
 #include <winhttp.h>
 
-#include <array>
-#include <cstdio>
 #include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/windows/cng_sha256.hpp"
+#include "platform/windows/system_library.hpp"
 #include "platform/windows/wide_text.hpp"
 
 namespace velquarin::windows {
 
 namespace {
 
-// From System32 alone, never a DLL planted beside the launcher or in PATH.
-HMODULE loadFromSystem(const wchar_t* name) {
-  return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
-
-template <typename Function>
-bool resolve(HMODULE module, const char* name, Function& function) {
-  FARPROC address = GetProcAddress(module, name);
-  // Through void (*)(), the one function type any other may be cast from and back to.
-  function = reinterpret_cast<Function>(reinterpret_cast<void (*)()>(address));
-  return address != nullptr;
-}
-
-#define VELQUARIN_RESOLVE(functions, name) resolve(module, #name, (functions).name)
-
-struct BcryptFunctions {
-  decltype(&::BCryptOpenAlgorithmProvider) BCryptOpenAlgorithmProvider = nullptr;
-  decltype(&::BCryptCloseAlgorithmProvider) BCryptCloseAlgorithmProvider = nullptr;
-  decltype(&::BCryptCreateHash) BCryptCreateHash = nullptr;
-  decltype(&::BCryptHashData) BCryptHashData = nullptr;
-  decltype(&::BCryptFinishHash) BCryptFinishHash = nullptr;
-  decltype(&::BCryptDestroyHash) BCryptDestroyHash = nullptr;
-};
+#define VELQUARIN_RESOLVE(functions, name) resolveFunction(module, #name, (functions).name)
 
 struct WinHttpFunctions {
   decltype(&::WinHttpOpen) WinHttpOpen = nullptr;
@@ -58,24 +34,10 @@ struct WinHttpFunctions {
       nullptr;
 };
 
-const BcryptFunctions* bcrypt() {
-  static const BcryptFunctions* const loaded = []() -> const BcryptFunctions* {
-    static BcryptFunctions f;
-    const HMODULE module = loadFromSystem(L"bcrypt.dll");
-    const bool complete =
-        module != nullptr && VELQUARIN_RESOLVE(f, BCryptOpenAlgorithmProvider) &&
-        VELQUARIN_RESOLVE(f, BCryptCloseAlgorithmProvider) &&
-        VELQUARIN_RESOLVE(f, BCryptCreateHash) && VELQUARIN_RESOLVE(f, BCryptHashData) &&
-        VELQUARIN_RESOLVE(f, BCryptFinishHash) && VELQUARIN_RESOLVE(f, BCryptDestroyHash);
-    return complete ? &f : nullptr;
-  }();
-  return loaded;
-}
-
 const WinHttpFunctions* winHttp() {
   static const WinHttpFunctions* const loaded = []() -> const WinHttpFunctions* {
     static WinHttpFunctions f;
-    const HMODULE module = loadFromSystem(L"winhttp.dll");
+    const HMODULE module = loadSystemLibrary(L"winhttp.dll");
     const bool complete =
         module != nullptr && VELQUARIN_RESOLVE(f, WinHttpOpen) &&
         VELQUARIN_RESOLVE(f, WinHttpConnect) && VELQUARIN_RESOLVE(f, WinHttpOpenRequest) &&
@@ -90,51 +52,6 @@ const WinHttpFunctions* winHttp() {
 }
 
 #undef VELQUARIN_RESOLVE
-
-class Sha256 {
- public:
-  Sha256() : f_(bcrypt()) {
-    if (f_ == nullptr) return;
-    if (!BCRYPT_SUCCESS(
-            f_->BCryptOpenAlgorithmProvider(&algorithm_, BCRYPT_SHA256_ALGORITHM, nullptr, 0))) {
-      algorithm_ = nullptr;
-      return;
-    }
-    if (!BCRYPT_SUCCESS(f_->BCryptCreateHash(algorithm_, &hash_, nullptr, 0, nullptr, 0, 0))) {
-      hash_ = nullptr;
-    }
-  }
-  ~Sha256() {
-    if (hash_ != nullptr) (void)f_->BCryptDestroyHash(hash_);
-    if (algorithm_ != nullptr) (void)f_->BCryptCloseAlgorithmProvider(algorithm_, 0);
-  }
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-
-  bool valid() const { return hash_ != nullptr; }
-  void update(const void* data, std::size_t size) {
-    // CNG's parameter is not const, though it only reads.
-    (void)f_->BCryptHashData(hash_, static_cast<PUCHAR>(const_cast<void*>(data)),
-                             static_cast<ULONG>(size), 0);
-  }
-  std::string hexDigest() {
-    constexpr std::size_t kDigestBytes = 32;
-    std::array<UCHAR, kDigestBytes> digest{};
-    if (!BCRYPT_SUCCESS(f_->BCryptFinishHash(hash_, digest.data(), kDigestBytes, 0))) return {};
-    std::string hex;
-    for (const UCHAR byte : digest) {
-      std::array<char, 3> digits{};
-      (void)std::snprintf(digits.data(), digits.size(), "%02x", static_cast<unsigned>(byte));
-      hex.append(digits.data(), 2);
-    }
-    return hex;
-  }
-
- private:
-  const BcryptFunctions* f_;
-  BCRYPT_ALG_HANDLE algorithm_ = nullptr;
-  BCRYPT_HASH_HANDLE hash_ = nullptr;
-};
 
 DownloadResult outcome(DownloadOutcome what, std::string detail = {}) {
   return {.outcome = what, .detail = std::move(detail)};
@@ -324,31 +241,6 @@ constexpr int kMostRedirects = 5;
 
 }  // namespace
 
-std::optional<std::string> fileSha256(const std::string& path) {
-  const std::optional<std::wstring> wide = toWide(path);
-  if (!wide) return std::nullopt;
-  Sha256 hash;
-  if (!hash.valid()) return std::nullopt;
-  HANDLE file = CreateFileW(wide->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
-  constexpr DWORD kBlock = 65536;
-  std::vector<char> block(kBlock);
-  bool readAll = false;
-  for (;;) {
-    DWORD got = 0;
-    if (ReadFile(file, block.data(), kBlock, &got, nullptr) == FALSE) break;
-    if (got == 0) {
-      readAll = true;
-      break;
-    }
-    hash.update(block.data(), got);
-  }
-  CloseHandle(file);
-  if (!readAll) return std::nullopt;
-  return hash.hexDigest();
-}
-
 void WinHttpDownload::adopt(void* request) {
   const std::lock_guard<std::mutex> lock(handleLock_);
   request_ = request;
@@ -432,7 +324,7 @@ StatusAnswer answerStatus(const WinHttpFunctions& f, HINTERNET call, int redirec
 // Where the body goes as it arrives, and how much of it may.
 struct Sink {
   PartialFile& file;
-  Sha256& hash;
+  CngSha256& hash;
   std::uint64_t mostBytes = 0;
   std::uint64_t written = 0;
 };
@@ -477,7 +369,7 @@ DownloadResult WinHttpDownload::run(const DownloadRequest& request, DownloadStat
   } finished{state};
   const WinHttpFunctions* f = winHttp();
   if (f == nullptr) return outcome(DownloadOutcome::downloaderMissing);
-  Sha256 hash;
+  CngSha256 hash;
   if (!hash.valid()) return outcome(DownloadOutcome::downloaderMissing);
   const std::optional<std::wstring> destination = toWide(request.destination);
   std::optional<std::wstring> url = toWide(request.url);

@@ -7,14 +7,11 @@
 #include <string>
 
 #include "platform/platform_services.hpp"
+#include "platform/windows/cng_sha256.hpp"
 
-// The projector's download on Windows: WinHTTP and CNG's SHA-256, each DLL loaded from System32
-// only when a download or a hash is asked for, as the boxes' DLLs are.
+// The projector's download on Windows over WinHTTP, hashed with CNG as it arrives, each DLL loaded
+// from System32 only when a download is asked for, as the boxes' DLLs are.
 namespace velquarin::windows {
-
-// The SHA-256 of the file (BCryptHash, BCRYPT_SHA256_ALGORITHM) as 64 lower-case hex digits; none
-// when it cannot be read or bcrypt.dll is missing.
-std::optional<std::string> fileSha256(const std::string& path);
 
 // What a download has done so far; read by the progress window on the UI thread.
 struct DownloadState {
