@@ -6,7 +6,9 @@
 # projector. Windows are read and worked with windows_probe (tests/windows/windows_probe.cpp).
 # The cases are called by name (case_NAME), which shellcheck cannot see.
 # shellcheck disable=SC2317
-set -euo pipefail
+set -Eeuo pipefail
+# A step that fails without a word of its own says which it was.
+trap 'echo "windows_e2e: line $LINENO: [$BASH_COMMAND] ended with status $?" >&2' ERR
 
 readonly S="$VELQUARIN_SERVICE_DOMAIN"
 readonly GAME="https://$S/spacemap/preloader.swf"
