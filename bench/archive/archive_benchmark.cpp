@@ -20,6 +20,7 @@
 
 #include "platform/archive_access.hpp"
 #include "platform/linux/archive_reader.hpp"
+#include "tar_fixture.hpp"
 
 namespace {
 
@@ -29,38 +30,15 @@ using velquarin::ArchiveReader;
 
 constexpr std::size_t kBombBytes = std::size_t{256} << 20;
 
-std::string octal(std::size_t value, std::size_t width) {
-  std::string digits(width - 1, '0');
-  for (std::size_t i = width - 1; i > 0 && value > 0; --i, value /= 8) {
-    digits[i - 1] = static_cast<char>('0' + value % 8);
-  }
-  return digits + '\0';
-}
-
-std::string tarHeader(const std::string& name, std::size_t size) {
-  std::string header(512, '\0');
-  header.replace(0, name.size(), name);
-  header.replace(100, 8, octal(0755, 8));
-  header.replace(108, 8, octal(0, 8));
-  header.replace(116, 8, octal(0, 8));
-  header.replace(124, 12, octal(size, 12));
-  header.replace(136, 12, octal(0, 12));
-  header[156] = '0';
-  header.replace(257, 6, std::string("ustar\0", 6));
-  header.replace(263, 2, "00");
-  header.replace(148, 8, std::string(8, ' '));
-  unsigned sum = 0;
-  for (const char c : header) sum += static_cast<unsigned char>(c);
-  header.replace(148, 8, octal(sum, 7) + ' ');
-  return header;
-}
-
 // A tar of one file of `size` zeros (a hole in the file, so that making it costs no writing).
 bool writeTar(const fs::path& path, const std::string& name, std::size_t size,
               const std::string& contents = {}) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return false;
-  const std::string header = tarHeader(name, size) + contents;
+  const std::string header =
+      velquarin::testing::tarHeader({.name = name, .type = '0', .contents = {}, .linkTarget = {}},
+                                    size) +
+      contents;
   const std::size_t end = (512 + size + 511) / 512 * 512;
   const std::string last(1024, '\0');
   const bool written =
