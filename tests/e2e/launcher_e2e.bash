@@ -236,6 +236,16 @@ click_first_entry_of_last_column() {
   xdotool mouseup 1
 }
 
+# Confirms the first entry of FOLDER in the picker: typing a folder's path with a slash opens it in
+# the panel's browser.
+pick_first_entry_in() { # PICKER FOLDER
+  xdotool windowfocus --sync "$1" type "$2"
+  sleep 0.5
+  click_first_entry_of_last_column "$1"
+  sleep 0.3
+  xdotool key Return
+}
+
 # A confirmed pick is started at once and stored; the next run uses it without asking.
 case_picked_projector() {
   skip_if_system_projector
@@ -250,12 +260,7 @@ case_picked_projector() {
     abandon_launcher
     finish
   }
-  # Typing a folder's path with a slash opens it in the panel's browser.
-  xdotool windowfocus --sync "$picker" type "$root/picked/"
-  sleep 0.5
-  click_first_entry_of_last_column "$picker"
-  sleep 0.3
-  xdotool key Return
+  pick_first_entry_in "$picker" "$root/picked/"
   wait_launcher
   expect_eq "exit status" 0 "$launcher_status"
   expect_started "picked projector" "$root/record.1" "$picked" "$GAME"
@@ -340,11 +345,7 @@ case_chooser_bundle() {
     abandon_launcher
     finish
   }
-  xdotool windowfocus --sync "$picker" type "$root/picked/"
-  sleep 0.5
-  click_first_entry_of_last_column "$picker"
-  sleep 0.3
-  xdotool key Return
+  pick_first_entry_in "$picker" "$root/picked/"
   alert="$(wait_for_window "$ALERT_TITLE")" || {
     fail "no answer box after the pick; visible: $(visible_window_titles | paste -sd '|')"
     abandon_launcher
